@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TFormBaseIE.h"
+
+class QCheckBox;
+
+// "新建网址": pre-filled from the clipboard when it holds something like an
+// address; with "保存后继续新建" ticked, OK stores and clears for the next one.
+class TFormAddIE : public TFormBaseIE
+{
+    Q_OBJECT
+
+public:
+    explicit TFormAddIE(QWidget* parent = nullptr);
+
+    // The clipboard's whole plain text when it contains an address hint, else empty.
+    static QString GetClipboardUrl();
+    void ClearInput();
+
+    QCheckBox* chk1 = nullptr;
+
+protected:
+    void btnOKClick() override;
+};
+
+// "修改网址": changes one stored address.
+class TFormModIE : public TFormBaseIE
+{
+    Q_OBJECT
+
+public:
+    explicit TFormModIE(QWidget* parent = nullptr);
+    void Load(const QString& id);
+
+    QString RecordID;
+
+protected:
+    void btnOKClick() override;
+};
+
+int ShowAddIEDlg(int number, const QString& name);
+int ShowModIEDlg(const QString& id);
