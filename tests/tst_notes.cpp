@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -74,6 +75,7 @@ private slots:
     void longUnbrokenRunsWrapAnywhere();
     void typingReachesTheDatabase();
     void keyboardSelectionNeverCrossesNotes();
+    void shownNoteStartsAfresh();
     void typingAfterAnotherProgramWrote();
     void deletingGroupTakesItsNote();
     void newGroupStartsEmpty();
@@ -224,6 +226,38 @@ void TestNotes::keyboardSelectionNeverCrossesNotes()
     QCOMPARE(f.tab->mmoNote->toPlainText(), QStringLiteral("aaa"));
     QCOMPARE(storedNote(env, 1), QStringLiteral("1:aaa"));
     QCOMPARE(storedNote(env, 2), QStringLiteral("1:b"));
+}
+
+// Nothing of the note shown before carries over: no undoing into the new note
+// (which would write the old text there), no selection, the view at its top.
+void TestNotes::shownNoteStartsAfresh()
+{
+    TestEnv env;
+    NotesFixture f;
+    NoteStore.TypeID = 2;
+    NoteStore.ReMark = QStringLiteral("line\n").repeated(2000);
+    NoteStore.AddNote();
+    NoteBox* box = f.tab->mmoNote;
+    f.tab->tvNote->setCurrentItem(f.group(QStringLiteral("B")));
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Z);
+    box->moveCursor(QTextCursor::Up, QTextCursor::KeepAnchor);
+    QVERIFY(box->document()->isUndoAvailable());
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        f.tab->tvNote->setCurrentItem(f.group(name));
+        QCOMPARE(box->textCursor().position(), 0);
+        QVERIFY(!box->textCursor().hasSelection());
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QVERIFY(!box->document()->isUndoAvailable());
+        QVERIFY(!box->document()->isModified());
+    }
+    f.tab->tvNote->setCurrentItem(f.group(QStringLiteral("A")));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("aaa"));
+    QCOMPARE(storedNote(env, 1), QStringLiteral("1:aaa"));
+    QCOMPARE(storedNote(env, 2), QStringLiteral("1:") + QStringLiteral("line\n").repeated(2000) + QStringLiteral("z"));
 }
 
 // The tab remembers what it stored last instead of reading it back at every

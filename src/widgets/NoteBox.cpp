@@ -1,6 +1,8 @@
 #include "NoteBox.h"
 
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
 
 NoteBox::NoteBox(QWidget* parent) : QPlainTextEdit(parent)
 {}
@@ -33,7 +35,14 @@ void NoteBox::showText(const QString& text)
 {
     // Chosen before the text goes in, so it is laid out once, the right way.
     fitWrapping(text, false);
-    setPlainText(text);
+    // The document's own setPlainText: the box's would then also give every line
+    // the box's current character format, a second pass over a large note (a tenth
+    // of its showing) that changes nothing in a box that only holds plain text.
+    // Like the box's own, it empties the undo history; the cursor and the view are
+    // put at the top here.
+    document()->setPlainText(text);
+    document()->setModified(false);
+    setTextCursor(QTextCursor(document()));
 }
 
 void NoteBox::insertFromMimeData(const QMimeData* source)
