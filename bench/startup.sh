@@ -6,7 +6,7 @@
 # (no window manager) through vh-startwatch, which reports exec -> first window
 # mapped, exec -> event loop free again (all start-up work done), exec -> both
 # trees filled and the root note shown (a milestone the program logs), and peak RSS.
-# Runs alternate empty / fresh / large so that load from other processes spreads
+# Runs alternate empty / tabs / fresh / large so that load from other processes spreads
 # evenly; the first round warms the caches and is not counted.
 # usage: startup.sh BINDIR [RUNS]     (BINDIR: build/bin)
 set -eu
