@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory, fresh and large database, as ratios to an empty
-# Qt window started the same way, and to a second yardstick, that window holding only
-# a tab bar with the program's three Chinese tab titles ("tabs"): the least any window
-# of the program lays out and draws. Each run execs the program on a private Xvfb
+# Qt window started the same way, and to two more yardsticks (vh-emptywindow): that
+# window holding only a tab bar with the program's three Chinese tab titles ("tabs"),
+# the least any window of the program lays out and draws; and that window filling a
+# 10,000-node tree, a 1,000-node tree and a plain text box with the 1 MB note after
+# its first drawing ("notes"), what the toolkit alone needs for the large data set's
+# trees and root note. Each run execs the program on a private Xvfb
 # (no window manager) through vh-startwatch, which reports exec -> first window
 # mapped, exec -> event loop free again (all start-up work done), exec -> both
 # trees filled and the root note shown (a milestone the program logs), and peak RSS.
-# Runs alternate empty / tabs / fresh / large so that load from other processes spreads
+# Runs alternate empty / tabs / notes / fresh / large so that load from other processes spreads
 # evenly; the first round warms the caches and is not counted.
 # usage: startup.sh BINDIR [RUNS]     (BINDIR: build/bin)
 set -eu
@@ -44,8 +47,8 @@ start() {
         "$bin/vh-startwatch" "$bin/vh-emptywindow"
         return
     fi
-    if [ "$kind" = tabs ]; then
-        "$bin/vh-startwatch" "$bin/vh-emptywindow" tabs
+    if [ "$kind" = tabs ] || [ "$kind" = notes ]; then
+        "$bin/vh-startwatch" "$bin/vh-emptywindow" "$kind"
         return
     fi
     rm -f "$work/$kind"/bookkeep.dat* "$work/$kind"/Log*.log
@@ -54,7 +57,7 @@ start() {
 }
 
 for round in $(seq 0 "$runs"); do
-    for kind in empty tabs fresh large; do
+    for kind in empty tabs notes fresh large; do
         line=$(start "$kind") || fail "$kind: $line"
         [ "$round" -eq 0 ] || echo "$kind $line" >>"$work/results"
     done
@@ -80,12 +83,13 @@ END {
         tm[k] = med(e, n[k]); tlo[k] = e[1]; thi[k] = e[n[k]]
     }
     printf "%-6s %8s %15s %8s %15s %9s %9s %8s %8s %11s\n", "", "mapped", "(min-max)", "ready", "(min-max)", "map/empty", "rdy/empty", "peak MB", "CPU", "(min-max)"
-    split("empty tabs fresh large", kinds, " ")
-    for (i = 1; i <= 4; i++) {
+    split("empty tabs notes fresh large", kinds, " ")
+    for (i = 1; i <= 5; i++) {
         k = kinds[i]
         printf "%-6s %6.0f ms %6.0f-%-6.0f %6.0f ms %6.0f-%-6.0f %8.2fx %8.2fx %5.0f-%-3.0f %5.0f ms %4.0f-%-4.0f\n", k, mm[k], lo[k], hi[k], rm[k], rlo[k], rhi[k], mm[k] / mm["empty"], rm[k] / mm["empty"], pm[k], phi[k], um[k], ulo[k], uhi[k]
     }
     printf "(%d runs each; medians; ratios against the empty window'"'"'s median time to map)\n", runs
     printf "against the tabs window: fresh map %.2fx, large map %.2fx\n", mm["fresh"] / mm["tabs"], mm["large"] / mm["tabs"]
     printf "trees and root note shown: fresh %.0f ms (%.0f-%.0f) = %.2fx, large %.0f ms (%.0f-%.0f) = %.2fx\n", tm["fresh"], tlo["fresh"], thi["fresh"], tm["fresh"] / mm["empty"], tm["large"], tlo["large"], thi["large"], tm["large"] / mm["empty"]
+    printf "  the toolkit alone for the large ones (notes window): %.0f ms (%.0f-%.0f) = %.2fx\n", tm["notes"], tlo["notes"], thi["notes"], tm["notes"] / mm["empty"]
 }' "$work/results"
