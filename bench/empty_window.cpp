@@ -66,6 +66,8 @@ private:
     std::function<void()> m_job;
 };
 
+// The large data set's root note, made here so that the yardstick links nothing of
+// the program's.
 QString bigNote()
 {
     const QString line = QStringLiteral("记事本里的一行 note line with some words 0123456789\n");
