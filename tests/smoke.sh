@@ -16,7 +16,7 @@ app=""
 declare -A helper=()
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    for name in trayer twm Xvfb; do
+    for name in trayer twm bus Xvfb; do
         [ -n "${helper[$name]:-}" ] && kill "${helper[$name]}" 2>/dev/null
     done
     rm -rf "$work"
@@ -62,6 +62,20 @@ done
 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb gave no display number: $(cat "$work/Xvfb.err")"
 export DISPLAY=":$(cat "$work/display")"
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY"
+
+# A session bus of its own, as every desktop has. Without one, the bus library
+# forks a helper to start one, from a process whose other threads run on: with the
+# sanitizers on, that child can wait forever for an allocator lock it copied held,
+# and the program with it (real builds are not affected).
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>"$work/bus.err" &
+helper[bus]=$!
+for _ in $(seq 1 100); do
+    grep -q . "$work/bus" 2>/dev/null && break
+    need bus
+    sleep 0.1
+done
+grep -q . "$work/bus" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 
 # The first visible window titled exactly NAME. The title is taken from
 # _NET_WM_NAME: the one xdotool's search matches, WM_NAME, holds raw UTF-8 bytes

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QWidget>
 
@@ -39,10 +40,18 @@ int main(int argc, char** argv)
     std::jthread fontConfig = ReadFontConfigAhead();
     const bool chosePlatform = DisplayPlatform::Apply(argc, argv);
     TApplication app(argc, argv);
+    // On every way out, also a second start's early one, the font configuration is
+    // read to its end before the toolkit goes: the toolkit's end tears down its
+    // fonts, which must not overlap that reading (a leak check of a short-lived
+    // second start caught memory lost that way).
+    const auto fontConfigRead = qScopeGuard([&fontConfig] {
+        if (fontConfig.joinable()) {
+            fontConfig.join();
+        }
+    });
     if (chosePlatform) {
         DisplayPlatform::Forget();
     }
-    const std::jthread sessionBus = ConnectSessionBusAhead();
     TApplication::installChineseTranslations();
 
     // Installed, the program keeps its data in the user's data folder and makes
@@ -56,6 +65,11 @@ int main(int argc, char** argv)
     if (!instance.Claim()) {
         return 0;
     }
+    // Only the copy that runs talks to the session bus: a second start that merely
+    // wakes it ends without ever connecting (where no bus is running, libdbus's
+    // failed attempt to start one keeps a buffer to the end, which a leak check of
+    // that short-lived copy reports).
+    const std::jthread sessionBus = ConnectSessionBusAhead();
     if (installed && !FirstStart::MakeDatabaseIfMissing(AppPath() + DbFile::kFileName)) {
         return 1;
     }
