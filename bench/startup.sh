@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory, fresh and large database, as ratios to an empty
 # Qt window started the same way, and to two more yardsticks (vh-emptywindow): that
-# window holding only a tab bar with the program's three Chinese tab titles ("tabs"),
-# the least any window of the program lays out and draws; and that window filling a
-# 10,000-node tree, a 1,000-node tree and a plain text box with the 1 MB note after
-# its first drawing ("notes"), what the toolkit alone needs for the large data set's
-# trees and root note. Each run execs the program on a private Xvfb
-# (no window manager) through vh-startwatch, which reports exec -> first window
-# mapped, exec -> event loop free again (all start-up work done), exec -> both
-# trees filled and the root note shown (a milestone the program logs), and peak RSS.
-# Runs alternate empty / tabs / notes / fresh / large so that load from other processes spreads
-# evenly; the first round warms the caches and is not counted.
+# window holding only a tab bar with the program's three Chinese tab titles
+# ("tabs"), the least any window of the program lays out and draws; and that window
+# filling a 10,000-node tree, a 1,000-node tree and a plain text box with the 1 MB
+# note after its first drawing ("notes"), what the toolkit alone needs for the large
+# data set's trees and root note. Each run execs the program on a private Xvfb (no
+# window manager) and session bus through vh-startwatch, which reports exec -> first
+# window mapped, exec -> event loop free again (all start-up work done), exec ->
+# both trees filled and the root note shown (a milestone the program logs), and
+# peak RSS. Runs alternate empty / tabs / notes / fresh / large so that load from
+# other processes spreads evenly; the first round warms the caches and is not
+# counted.
 # usage: startup.sh BINDIR [RUNS]     (BINDIR: build/bin)
 set -eu
 bin=$(cd "$1" && pwd)
 runs=${2:-10}
 work=$(mktemp -d)
 xpid=""
-trap 'kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+bpid=""
+trap 'kill $xpid $bpid 2>/dev/null; rm -rf "$work"' EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -32,6 +34,15 @@ done
 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb exited: $(cat "$work/Xvfb.err")"
 export DISPLAY=":$(cat "$work/display")" HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A session bus of its own, as a desktop has.
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>"$work/bus.err" &
+bpid=$!
+for _ in $(seq 1 100); do
+    grep -q . "$work/bus" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q . "$work/bus" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 
 "$bin/vh-mkdb" "$work/fresh.dat"
 "$bin/vh-bigdata" "$work/large.dat"
