@@ -580,6 +580,20 @@ void TestDesktop::showRequestBringsTheWindowBack()
     window.ShowRequested();
     QVERIFY(window.isVisible());
     QVERIFY(!window.isMinimized());
+
+    // A dialog the program waits on (the login, a question) comes back instead,
+    // also from the taskbar.
+    QDialog dialog(&window);
+    bool back = false;
+    ModalPoller driver([&](QDialog* shown) {
+        shown->showMinimized();
+        QVERIFY(shown->isMinimized());
+        window.ShowRequested();
+        back = shown->isVisible() && !shown->isMinimized();
+    });
+    dialog.exec();
+    QVERIFY(driver.handled());
+    QVERIFY(back);
 }
 
 void TestDesktop::closingWritesTheFileWhole()

@@ -1,5 +1,6 @@
 #include "base/AppPath.h"
 #include "base/Application.h"
+#include "base/BringForward.h"
 #include "base/DisplayPlatform.h"
 #include "desktop/SessionBus.h"
 #include "desktop/SingleInstance.h"
@@ -82,8 +83,7 @@ int main(int argc, char** argv)
     // A second start during the login brings the login dialog forward.
     const QMetaObject::Connection duringLogin = QObject::connect(&instance, &SingleInstance::showRequested, &app, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->raise();
-            modal->activateWindow();
+            BringForward(modal);
         }
     });
     if (!TApplication::ConnectDatabase(db)) {

@@ -4,6 +4,7 @@
 #include "WindowLock.h"
 #include "base/AppLock.h"
 #include "base/Application.h"
+#include "base/BringForward.h"
 #include "base/Clock.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
@@ -362,8 +363,7 @@ void TFormMain::NShowFormClick()
 void TFormMain::ShowRequested()
 {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
+        BringForward(modal);
         return;
     }
     NShowFormClick();
