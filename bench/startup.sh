@@ -74,7 +74,7 @@ for round in $(seq 0 "$runs"); do
     done
 done
 
-X
+echo "load at the end (1, 5, 15 minutes): $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v runs="$runs" '
 function med(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j > 0 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
