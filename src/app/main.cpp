@@ -67,9 +67,7 @@ int main(int argc, char** argv)
         return 0;
     }
     // Only the copy that runs talks to the session bus: a second start that merely
-    // wakes it ends without ever connecting (where no bus is running, libdbus's
-    // failed attempt to start one keeps a buffer to the end, which a leak check of
-    // that short-lived copy reports).
+    // wakes it ends without ever connecting.
     const std::jthread sessionBus = ConnectSessionBusAhead();
     if (installed && !FirstStart::MakeDatabaseIfMissing(AppPath() + DbFile::kFileName)) {
         return 1;
