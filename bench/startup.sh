@@ -14,6 +14,7 @@
 # counted.
 # usage: startup.sh BINDIR [RUNS]     (BINDIR: build/bin)
 set -eu
+. "$(dirname "$0")/../tests/support/session-bus.sh"
 bin=$(cd "$1" && pwd)
 runs=${2:-10}
 work=$(mktemp -d)
@@ -34,15 +35,8 @@ done
 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb exited: $(cat "$work/Xvfb.err")"
 export DISPLAY=":$(cat "$work/display")" HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A session bus of its own, as a desktop has.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>"$work/bus.err" &
-bpid=$!
-for _ in $(seq 1 100); do
-    grep -q . "$work/bus" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q . "$work/bus" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+start_session_bus "$work" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
+bpid=$session_bus_pid
 
 "$bin/vh-mkdb" "$work/fresh.dat"
 "$bin/vh-bigdata" "$work/large.dat"

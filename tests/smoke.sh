@@ -7,6 +7,7 @@
 # password: the login opens it, and back from the tray it asks the password.
 # usage: smoke.sh PROGRAM MKDB   (SMOKE_SHOTS=folder keeps screenshots)
 set -u
+. "$(dirname "$0")/support/session-bus.sh"
 exe=$1
 mkdb=$2
 work=$(mktemp -d)
@@ -67,15 +68,8 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || fail "no connection to Xvfb on $DI
 # forks a helper to start one, from a process whose other threads run on: with the
 # sanitizers on, that child can wait forever for an allocator lock it copied held,
 # and the program with it (real builds are not affected).
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>"$work/bus.err" &
-helper[bus]=$!
-for _ in $(seq 1 100); do
-    grep -q . "$work/bus" 2>/dev/null && break
-    need bus
-    sleep 0.1
-done
-grep -q . "$work/bus" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+start_session_bus "$work" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
+helper[bus]=$session_bus_pid
 
 # The first visible window titled exactly NAME. The title is taken from
 # _NET_WM_NAME: the one xdotool's search matches, WM_NAME, holds raw UTF-8 bytes

@@ -8,6 +8,7 @@ set -u
 exe=$1
 mkdb=$2
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/session-bus.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -50,10 +51,8 @@ export DISPLAY=":$(cat "$work/display")"
 LC_ALL=C twm -f /dev/null >/dev/null 2>&1 &
 pids+=($!)
 
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>"$work/bus.err" &
-pids+=($!)
-wait_for 10 grep -q . "$work/bus" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+start_session_bus "$work" || fail "dbus-daemon gave no address: $(cat "$work/bus.err")"
+pids+=("$session_bus_pid")
 /usr/bin/python3 "$here/support/fake_watcher.py" "$work/items" >"$work/watcher.out" 2>&1 &
 pids+=($!)
 wait_for 10 grep -q ready "$work/watcher.out" || fail "the watcher did not start: $(cat "$work/watcher.out")"
