@@ -9,9 +9,10 @@
 # window manager) and session bus through vh-startwatch, which reports exec -> first
 # window mapped, exec -> event loop free again (all start-up work done), exec ->
 # both trees filled and the root note shown (a milestone the program logs), and
-# peak RSS. Runs alternate empty / tabs / notes / fresh / large so that load from
-# other processes spreads evenly; the first round warms the caches and is not
-# counted.
+# peak RSS. Runs alternate empty / tabs / notes / fresh / first / large so that
+# load from other processes spreads evenly; the first round warms the caches and is
+# not counted. "first" is the fresh database started with no page key kept from an
+# earlier start (as on the very first start of a file), so the key is derived.
 # usage: startup.sh BINDIR [RUNS]     (BINDIR: build/bin)
 set -eu
 . "$(dirname "$0")/../tests/support/session-bus.sh"
@@ -40,7 +41,7 @@ bpid=$session_bus_pid
 
 "$bin/vh-mkdb" "$work/fresh.dat"
 "$bin/vh-bigdata" "$work/large.dat"
-for kind in fresh large; do
+for kind in fresh first large; do
     mkdir -p "$work/$kind"
     cp "$bin/vornet-halvik" "$work/$kind/"
 done
@@ -56,13 +57,19 @@ start() {
         "$bin/vh-startwatch" "$bin/vh-emptywindow" "$kind"
         return
     fi
+    # Each kind keeps its page key in a cache of its own, as one user with one file does.
+    local data=$kind cache="$work/cache/$kind"
+    if [ "$kind" = first ]; then
+        data=fresh
+        rm -rf "$cache"
+    fi
     rm -f "$work/$kind"/bookkeep.dat* "$work/$kind"/Log*.log
-    cp "$work/$kind.dat" "$work/$kind/bookkeep.dat"
-    "$bin/vh-startwatch" "$work/$kind/vornet-halvik"
+    cp "$work/$data.dat" "$work/$kind/bookkeep.dat"
+    XDG_CACHE_HOME="$cache" "$bin/vh-startwatch" "$work/$kind/vornet-halvik"
 }
 
 for round in $(seq 0 "$runs"); do
-    for kind in empty tabs notes fresh large; do
+    for kind in empty tabs notes fresh first large; do
         line=$(start "$kind") || fail "$kind: $line"
         [ "$round" -eq 0 ] || echo "$kind $line" >>"$work/results"
     done
@@ -88,8 +95,8 @@ END {
         tm[k] = med(e, n[k]); tlo[k] = e[1]; thi[k] = e[n[k]]
     }
     printf "%-6s %8s %15s %8s %15s %9s %9s %8s %8s %11s\n", "", "mapped", "(min-max)", "ready", "(min-max)", "map/empty", "rdy/empty", "peak MB", "CPU", "(min-max)"
-    split("empty tabs notes fresh large", kinds, " ")
-    for (i = 1; i <= 5; i++) {
+    split("empty tabs notes fresh first large", kinds, " ")
+    for (i = 1; i <= 6; i++) {
         k = kinds[i]
         printf "%-6s %6.0f ms %6.0f-%-6.0f %6.0f ms %6.0f-%-6.0f %8.2fx %8.2fx %5.0f-%-3.0f %5.0f ms %4.0f-%-4.0f\n", k, mm[k], lo[k], hi[k], rm[k], rlo[k], rhi[k], mm[k] / mm["empty"], rm[k] / mm["empty"], pm[k], phi[k], um[k], ulo[k], uhi[k]
     }

@@ -12,6 +12,7 @@
 #include "frame/TApplication.h"
 #include "store/DbConnection.h"
 #include "store/FixedKeyWarmup.h"
+#include "store/KeyCache.h"
 #include "store/KeyStretch.h"
 #include "store/SqlText.h"
 #include "store/Statement.h"
@@ -95,6 +96,8 @@ private slots:
     void keyStretchMatchesTheStandard();
     void keyDerivedAheadFitsOnlyItsFile_data();
     void keyDerivedAheadFitsOnlyItsFile();
+    void keptKeyIsTakenOnlyWhileItFits_data();
+    void keptKeyIsTakenOnlyWhileItFits();
     void fileIsEncrypted();
     void batchIsAllOrNothing();
     void batchesOfBlanks_data();
@@ -213,6 +216,52 @@ void TestDbAccess::keyStretchMatchesTheStandard()
     QCOMPARE(Pbkdf2HmacSha1(password, salt, rounds, keyBytes).toHex(), expected);
 }
 
+void TestDbAccess::keptKeyIsTakenOnlyWhileItFits_data()
+{
+    QTest::addColumn<QString>("kept");   // what the key file holds when the program starts
+    QTest::addColumn<bool>("keptAfter"); // whether it holds the file's key afterwards
+    QTest::newRow("this file's key") << "right" << true;
+    QTest::newRow("a wrong key for this salt") << "wrong" << false;
+    QTest::newRow("another file's key") << "other" << true;
+    QTest::newRow("not a key") << "junk" << true;
+    QTest::newRow("nothing") << "" << true;
+}
+
+void TestDbAccess::keptKeyIsTakenOnlyWhileItFits()
+{
+    QFETCH(QString, kept);
+    QFETCH(bool, keptAfter);
+    TestEnv env(false);
+    const QByteArray salt = FixedKeyWarmup::SaltOf(env.dbPath());
+    const QByteArray right = FixedKeyWarmup::RawKeyFor(salt);
+    const QByteArray path = KeyCache::Path();
+    QVERIFY(QDir().mkpath(QFileInfo(QString::fromUtf8(path)).path()));
+    QByteArray content;
+    if (kept == QLatin1String("right")) {
+        content = right;
+    } else if (kept == QLatin1String("wrong")) {
+        content = "x'" + QByteArray(64, '7') + salt.toHex().toUpper() + "'";
+    } else if (kept == QLatin1String("other")) {
+        content = FixedKeyWarmup::RawKeyFor(QByteArray(16, 'S'));
+    } else if (kept == QLatin1String("junk")) {
+        content = right.left(40) + "zz" + right.mid(42);
+    }
+    if (!content.isEmpty()) {
+        QFile file(QString::fromUtf8(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    {
+        FixedKeyWarmup warmup(env.dbPath());
+        QVERIFY(DbAccess->Connect());
+    }
+    ExecSQL(QStringLiteral("insert into NoteType values (1,0,'A')"));
+    QCOMPARE(groupCount(), 1);
+    // A wrong key is read, tried and forgotten; the file still opens with the fixed key.
+    QCOMPARE(KeyCache::Read(path, salt), keptAfter ? right : QByteArray());
+    QCOMPARE(QFile::exists(QString::fromUtf8(path)), keptAfter);
+}
+
 void TestDbAccess::keyDerivedAheadFitsOnlyItsFile_data()
 {
     QTest::addColumn<QString>("then"); // what happens to the file after the derivation began
@@ -263,6 +312,13 @@ void TestDbAccess::keyDerivedAheadFitsOnlyItsFile()
     QCOMPARE(DbAccess->NeedsPassword(), then == QLatin1String("rekeyed"));
     // Given out once: a later open (a restore, a change of key) derives anew.
     QVERIFY(FixedKeyWarmup::Take(env.dbPath()).isEmpty());
+    // Kept for the next start only when it opened the file.
+    const QByteArray kept = KeyCache::Read(KeyCache::Path(), salt);
+    QCOMPARE(kept, then == QLatin1String("nothing") ? FixedKeyWarmup::RawKeyFor(salt) : QByteArray());
+    if (!kept.isEmpty()) {
+        QCOMPARE(QFile::permissions(QString::fromUtf8(KeyCache::Path())),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
     if (opens) {
         ExecSQL(QStringLiteral("insert into NoteType values (1,0,'A')"));
         QCOMPARE(groupCount(), 1);

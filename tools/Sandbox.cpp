@@ -52,6 +52,7 @@ Sandbox::Sandbox(bool connect, const QDateTime& now)
     qputenv("HOME", m_dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (m_dir.path() + QStringLiteral("/cache")).toUtf8());
     Clock::setFixed(now);
     ShellOpenSeam::setOpener([](const QUrl&) {});
     // Nothing is posted to the desktop the tests run on.

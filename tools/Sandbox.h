@@ -7,7 +7,7 @@
 class TDbAccess;
 
 // The program's world in a temporary folder, for the tests and the benchmarks: a
-// fresh program folder holding a fresh bookkeep.dat, HOME and XDG_CONFIG_HOME
+// fresh program folder holding a fresh bookkeep.dat, HOME and the XDG folders
 // inside it, the clock fixed, no browser started and no message box waiting for
 // an answer. Every seam (clock, file dialogs, chime, autostart path, main window,
 // browser) starts and ends reset.

@@ -1,10 +1,13 @@
 #include "FixedKeyWarmup.h"
 
 #include "DbConnection.h"
+#include "KeyCache.h"
 #include "KeyStretch.h"
 
 #include <QFile>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +19,26 @@ constexpr int kKeyBytes = 32;
 constexpr int kRounds = 64000;
 
 FixedKeyWarmup* g_current = nullptr;
+
+// The engine decrypts with AES-256-CBC and checks pages with HMAC-SHA1; the crypto
+// library loads and looks up each algorithm at its first use, a few milliseconds
+// that the engine's first open would otherwise spend on the main thread.
+void readyCipherAlgorithms()
+{
+    unsigned char key[32] = {};
+    unsigned char block[32] = {};
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key, sizeof key, block, 16, block, &length);
+    PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key), 16, block, 16, 2, 32, block);
+    if (EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new()) {
+        int written = 0;
+        if (EVP_CipherInit_ex(context, EVP_get_cipherbyname("aes-256-cbc"), nullptr, key, key, 0) == 1) {
+            EVP_CIPHER_CTX_set_padding(context, 0);
+            EVP_CipherUpdate(context, block, &written, key, 16);
+        }
+        EVP_CIPHER_CTX_free(context);
+    }
+}
 
 } // namespace
 
@@ -46,14 +69,18 @@ QByteArray FixedKeyWarmup::RawKeyFor(const QByteArray& salt)
     return QByteArrayLiteral("x'") + (key + salt).toHex().toUpper() + QByteArrayLiteral("'");
 }
 
-FixedKeyWarmup::FixedKeyWarmup(const QString& databasePath) : m_path(databasePath)
+FixedKeyWarmup::FixedKeyWarmup(const QString& databasePath) : m_path(databasePath), m_cachePath(KeyCache::Path())
 {
     g_current = this;
     m_thread = std::thread([this] {
         m_salt = SaltOf(m_path);
         if (!m_salt.isEmpty()) {
-            m_rawKey = RawKeyFor(m_salt);
+            m_rawKey = KeyCache::Read(m_cachePath, m_salt);
+            if (m_rawKey.isEmpty()) {
+                m_rawKey = RawKeyFor(m_salt);
+            }
         }
+        readyCipherAlgorithms();
     });
 }
 

@@ -12,6 +12,11 @@
 // changed meanwhile, or an engine that stretches keys another way, simply opens
 // with the fixed key as before.
 //
+// A key kept from an earlier start for the same salt (KeyCache) is taken instead of
+// deriving it again. Meanwhile the thread also readies the crypto library's
+// algorithms, which the engine's first open would otherwise load on the main
+// thread.
+//
 // One lives in main() for the program's start; the first open takes its result.
 class FixedKeyWarmup
 {
@@ -33,6 +38,7 @@ public:
 
 private:
     QString m_path;
+    QByteArray m_cachePath;
     QByteArray m_salt;
     QByteArray m_rawKey;
     std::thread m_thread;

@@ -3,6 +3,7 @@
 #include "FileCopy.h"
 #include "FixedKeyWarmup.h"
 #include "JetDialect.h"
+#include "KeyCache.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Statements.h"
@@ -289,9 +290,12 @@ void TDbAccess::openKeyedConnection()
         if (!derived.isEmpty()) {
             m_openedWith = DbKey::fromPassword(QString::fromLatin1(derived));
             Connection.open(DatabasePath(), m_openedWith);
+            // Kept for the next start only once it has opened this file.
             if (Connection.keyFits()) {
+                KeyCache::Keep(KeyCache::Path(), derived);
                 return;
             }
+            KeyCache::Forget(KeyCache::Path(), derived);
         }
     }
     m_openedWith = m_key;
