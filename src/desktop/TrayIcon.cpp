@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -21,13 +21,22 @@ QString g_bus;
 bool statusNotifierHost()
 {
     QDBusConnection bus = g_bus.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(g_bus);
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher)) {
+    if (!bus.isConnected()) {
         return false;
     }
-    // Asked exactly as the toolkit asks, so that both come to the same answer.
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+    // The same property the toolkit asks for, so that both come to the same answer;
+    // read with one call that fails at once without a watcher (none is started for
+    // it), not through an interface object, whose making first asks the watcher to
+    // describe itself: round trips while the window waits to show.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setAutoStartService(false);
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
 } // namespace
