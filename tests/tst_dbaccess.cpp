@@ -224,6 +224,7 @@ void TestDbAccess::keptKeyIsTakenOnlyWhileItFits_data()
     QTest::newRow("a wrong key for this salt") << "wrong" << false;
     QTest::newRow("another file's key") << "other" << true;
     QTest::newRow("not a key") << "junk" << true;
+    QTest::newRow("a pipe") << "pipe" << true; // read without waiting for a writer
     QTest::newRow("nothing") << "" << true;
 }
 
@@ -245,6 +246,9 @@ void TestDbAccess::keptKeyIsTakenOnlyWhileItFits()
         content = FixedKeyWarmup::RawKeyFor(QByteArray(16, 'S'));
     } else if (kept == QLatin1String("junk")) {
         content = right.left(40) + "zz" + right.mid(42);
+    }
+    if (kept == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     }
     if (!content.isEmpty()) {
         QFile file(QString::fromUtf8(path));

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,8 +47,14 @@ QByteArray FixedKeyWarmup::SaltOf(const QString& path)
 {
     // Plain calls, no QFile: this runs before the toolkit starts, on a thread that
     // must not be taken for the program's main thread.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe in the file's place must not hold up the start.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        return {};
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return {};
     }
     QByteArray salt(kSaltBytes, Qt::Uninitialized);

@@ -12,8 +12,14 @@ constexpr int kRawKeyLength = 2 + 96 + 1;
 
 QByteArray readAll(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe put in its place must not hold up the start.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        return {};
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return {};
     }
     // One byte more than a key: a longer file is not one of ours.
