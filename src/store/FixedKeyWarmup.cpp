@@ -1,15 +1,13 @@
 #include "FixedKeyWarmup.h"
 
 #include "DbConnection.h"
+#include "FileStart.h"
 #include "KeyCache.h"
 #include "KeyStretch.h"
 
 #include <QFile>
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,23 +43,9 @@ void readyCipherAlgorithms()
 
 QByteArray FixedKeyWarmup::SaltOf(const QString& path)
 {
-    // Plain calls, no QFile: this runs before the toolkit starts, on a thread that
-    // must not be taken for the program's main thread.
-    // Without waiting: a pipe in the file's place must not hold up the start.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return {};
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {};
-    }
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    const ssize_t got = ::pread(fd, salt.data(), kSaltBytes, 0);
-    ::close(fd);
+    const QByteArray salt = ReadFileStart(QFile::encodeName(path), kSaltBytes);
     // A plain database starts with its header text: there is no salt to derive from.
-    if (got != kSaltBytes || salt.startsWith(QByteArrayLiteral("SQLite format"))) {
+    if (salt.size() != kSaltBytes || salt.startsWith(QByteArrayLiteral("SQLite format"))) {
         return {};
     }
     return salt;

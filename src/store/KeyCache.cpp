@@ -1,5 +1,7 @@
 #include "KeyCache.h"
 
+#include "FileStart.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,22 +14,8 @@ constexpr int kRawKeyLength = 2 + 96 + 1;
 
 QByteArray readAll(const QByteArray& path)
 {
-    // Without waiting: a pipe put in its place must not hold up the start.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return {};
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {};
-    }
     // One byte more than a key: a longer file is not one of ours.
-    QByteArray content(kRawKeyLength + 1, Qt::Uninitialized);
-    const ssize_t got = ::read(fd, content.data(), static_cast<size_t>(content.size()));
-    ::close(fd);
-    content.resize(got < 0 ? 0 : static_cast<qsizetype>(got));
-    return content;
+    return ReadFileStart(path, kRawKeyLength + 1);
 }
 
 bool isRawKeyFor(const QByteArray& text, const QByteArray& salt)
