@@ -80,9 +80,9 @@ void Keep(const QByteArray& path, const QByteArray& rawKey)
     if (slash <= 0 || !makeFolder(path.left(slash))) {
         return;
     }
-    // Written beside and renamed over: a second start reading it meanwhile sees
-    // the old key or the new one, never half of one.
-    // Made anew, so that it has this mode whatever a leftover had.
+    // Written beside and renamed over, so that a second start reading it meanwhile
+    // sees the old key or the new one, never half of one; made anew, so that it has
+    // this mode whatever a leftover had.
     const QByteArray part = path + ".part";
     ::unlink(part.constData());
     const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
