@@ -71,8 +71,9 @@ QByteArray Read(const QByteArray& path, const QByteArray& salt)
     return isRawKeyFor(text, salt) ? text : QByteArray();
 }
 
-void Keep(const QByteArray& path, const QByteArray& rawKey)
+void Keep(const QByteArray& rawKey)
 {
+    const QByteArray path = Path();
     if (path.isEmpty() || !isRawKeyFor(rawKey, {}) || readAll(path) == rawKey) {
         return;
     }
@@ -96,8 +97,9 @@ void Keep(const QByteArray& path, const QByteArray& rawKey)
     }
 }
 
-void Forget(const QByteArray& path, const QByteArray& rawKey)
+void Forget(const QByteArray& rawKey)
 {
+    const QByteArray path = Path();
     if (!path.isEmpty() && readAll(path) == rawKey) {
         ::unlink(path.constData());
     }

@@ -21,10 +21,10 @@ QByteArray Path();
 
 // The kept key for a file starting with this salt; empty if none is kept for it.
 QByteArray Read(const QByteArray& path, const QByteArray& salt);
-// Keeps a key that has just opened its file (nothing is written when it is kept
-// already); a key that did not fit is forgotten. Failures to write are ignored:
-// the next start derives the key again.
-void Keep(const QByteArray& path, const QByteArray& rawKey);
-void Forget(const QByteArray& path, const QByteArray& rawKey);
+// Keeps a key that has just opened its file at Path() (nothing is written when it
+// is kept already); a key that did not fit is forgotten. Main thread only. Failures
+// to write are ignored: the next start derives the key again.
+void Keep(const QByteArray& rawKey);
+void Forget(const QByteArray& rawKey);
 
 } // namespace KeyCache

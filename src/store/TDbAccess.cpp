@@ -292,10 +292,10 @@ void TDbAccess::openKeyedConnection()
             Connection.open(DatabasePath(), m_openedWith);
             // Kept for the next start only once it has opened this file.
             if (Connection.keyFits()) {
-                KeyCache::Keep(KeyCache::Path(), derived);
+                KeyCache::Keep(derived);
                 return;
             }
-            KeyCache::Forget(KeyCache::Path(), derived);
+            KeyCache::Forget(derived);
         }
     }
     m_openedWith = m_key;
