@@ -139,6 +139,7 @@ private slots:
     void caselessKeysOrderAsCaselessCompare();
     void cellsReadBackAsStored();
     void sortsOrderAsCaselessCompare();
+    void sortsKeysThatBeginAlike();
     void editAfterSortWritesTheShownRow();
     void valuesWithQuotesAndSeparatorStayWhole();
 };
@@ -521,6 +522,46 @@ void TestEngine::sortsOrderAsCaselessCompare()
             }
             // Reversed before the second round, so that ties start in another order.
             q.setSortOrder(QStringLiteral("k DESC"));
+        }
+    }
+}
+
+// Keys that begin alike for many characters, differ only in length, or hold a NUL
+// are still told apart, and rows with equal keys keep the order they had.
+void TestEngine::sortsKeysThatBeginAlike()
+{
+    TestEnv env;
+    ExecSQL(QStringLiteral("create table S (k INTEGER, t TEXT)"));
+    const QStringList texts = {QStringLiteral("网站标题 100"),
+                               QStringLiteral("网站标题 1"),
+                               QStringLiteral("网站标题 10"),
+                               QStringLiteral("网站标题 9"),
+                               QStringLiteral("网站标题 1000"),
+                               QStringLiteral("网站标题 1"),
+                               QStringLiteral("https://www.example1.com/a"),
+                               QStringLiteral("HTTPS://www.example1.com/A"),
+                               QStringLiteral("https://www.example1.com/"),
+                               QStringLiteral("https://www.example10.com/"),
+                               QStringLiteral("abcdefgh"),
+                               QStringLiteral("abcdefg"),
+                               QStringLiteral("abcdefghi"),
+                               QString(),
+                               QStringLiteral("ab")};
+    for (int i = 0; i < texts.size(); ++i) {
+        DbAccess->ExecBound(QStringLiteral("insert into S values (?1, ?2)"), {i, texts.at(i)});
+    }
+    ExecSQL(QStringLiteral("insert into S values (15, cast(x'616200' as text))")); // "ab" and a NUL
+    ExecSQL(QStringLiteral("insert into S values (16, cast(x'61620001' as text))"));
+    // All rows, and rows that all begin with the same words or the same address.
+    for (const char* where : {"", "where k < 6", "where k between 6 and 9"}) {
+        DbAccess->OpenQuery(QStringLiteral("select k, t from S ") + QLatin1String(where));
+        ResultSet& q = DbAccess->Query;
+        for (const char* order : {"t", "t DESC", "k DESC", "t DESC", "t"}) {
+            const bool descending = QByteArray(order).endsWith("DESC");
+            const int column = q.fieldIndex(QLatin1String(order).left(1));
+            const QList<qint64> expected = expectedSort(q, column, descending);
+            q.setSortOrder(QLatin1String(order));
+            QVERIFY2(keysShown(q) == expected, qPrintable(QStringLiteral("%1 %2").arg(where, order)));
         }
     }
 }
