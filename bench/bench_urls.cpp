@@ -66,7 +66,8 @@ void BM_TitleClickSort(benchmark::State& state)
 BENCHMARK(BM_TitleClickSort)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The first click on a title after the rows were opened: nothing of an earlier
-// sort on that column can be used again.
+// sort on that column can be used again. Column 1 holds titles, column 3 addresses,
+// which all begin alike.
 void BM_TitleClickFirstSort(benchmark::State& state)
 {
     Sandbox env;
@@ -77,10 +78,10 @@ void BM_TitleClickFirstSort(benchmark::State& state)
         state.PauseTiming();
         tab.FillGrid(0);
         state.ResumeTiming();
-        grid.TitleClick(1);
+        grid.TitleClick(static_cast<int>(state.range(0)));
     }
 }
-BENCHMARK(BM_TitleClickFirstSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TitleClickFirstSort)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // From "全部" to one group of 2,000 addresses: the 100,000 rows shown before go.
 void BM_GroupSwitch(benchmark::State& state)

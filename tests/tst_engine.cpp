@@ -10,6 +10,7 @@
 #include "store/TAlam.h"
 #include "store/TDbAccess.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
 #include <limits>
@@ -552,8 +553,24 @@ void TestEngine::sortsKeysThatBeginAlike()
     }
     ExecSQL(QStringLiteral("insert into S values (15, cast(x'616200' as text))")); // "ab" and a NUL
     ExecSQL(QStringLiteral("insert into S values (16, cast(x'61620001' as text))"));
-    // All rows, and rows that all begin with the same words or the same address.
-    for (const char* where : {"", "where k < 6", "where k between 6 and 9"}) {
+    ExecSQL(QStringLiteral("insert into S values (17, cast(x'616263646566676800' as text))"));
+    ExecSQL(QStringLiteral("insert into S values (18, 'abcdefghabcdefgh'), (19, 'abcdefghabcdefgi'), "
+                           "(20, 'ABCDEFGHABCDEFGH'), (21, 'abcdefghabcdefgh' || char(0))"));
+    // Many keys alike for a while, at every length: a few letters, some NULs.
+    QRandomGenerator random(7);
+    QStringList values;
+    for (int k = 100; k < 400; ++k) {
+        QString text;
+        const int length = random.bounded(0, 21);
+        for (int i = 0; i < length; ++i) {
+            text += QLatin1Char("aAbB"[random.bounded(0, 4)]);
+        }
+        values << QStringLiteral("(%1, '%2'%3)").arg(k).arg(text, random.bounded(0, 5) == 0 ? " || char(0)" : "");
+    }
+    ExecSQL(QStringLiteral("insert into S values ") + values.join(QLatin1Char(',')));
+    // All rows; rows that all begin with the same words or the same address; the
+    // random ones.
+    for (const char* where : {"", "where k < 6", "where k between 6 and 9", "where k >= 100"}) {
         DbAccess->OpenQuery(QStringLiteral("select k, t from S ") + QLatin1String(where));
         ResultSet& q = DbAccess->Query;
         for (const char* order : {"t", "t DESC", "k DESC", "t DESC", "t"}) {

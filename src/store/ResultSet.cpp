@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "JetDialect.h"
+#include "KeySort.h"
 #include "Statement.h"
 #include "base/Exceptions.h"
 
@@ -567,52 +568,7 @@ void ResultSet::setSortOrder(const QString& order)
             const size_t start = starts[static_cast<size_t>(r)];
             return std::u16string_view(keys.data() + start, starts[static_cast<size_t>(r) + 1] - start);
         };
-        // All keys often begin alike (addresses do): comparing starts after the part
-        // they all share. Eight units from there, packed so that comparing numbers
-        // orders as comparing those units does, settle most comparisons with the
-        // rows side by side in memory; only rows that begin alike there look at
-        // the rest of their keys.
-        size_t shared = rows > 0 ? key(0).size() : 0;
-        for (int r = 1; r < rows && shared > 0; ++r) {
-            const std::u16string_view k = key(r);
-            const std::u16string_view first = key(0);
-            size_t i = 0;
-            while (i < shared && i < k.size() && k[i] == first[i]) {
-                ++i;
-            }
-            shared = i;
-        }
-        struct Entry
-        {
-            quint64 head;
-            quint64 next;
-            int row;
-        };
-        std::vector<Entry> entries(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            const std::u16string_view k = key(r).substr(shared);
-            quint64 packed[2] = {0, 0};
-            for (size_t i = 0; i < 8 && i < k.size(); ++i) {
-                packed[i / 4] |= static_cast<quint64>(k[i]) << (48 - 16 * (i % 4));
-            }
-            entries[static_cast<size_t>(r)] = {packed[0], packed[1], r};
-        }
-        auto compare = [&](const Entry& a, const Entry& b) {
-            if (a.head != b.head) {
-                return a.head < b.head ? -1 : 1;
-            }
-            if (a.next != b.next) {
-                return a.next < b.next ? -1 : 1;
-            }
-            return key(a.row).substr(shared).compare(key(b.row).substr(shared));
-        };
-        // Stable: rows with equal keys keep the order shown now.
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            return descending ? compare(b, a) < 0 : compare(a, b) < 0;
-        });
-        for (int i = 0; i < rows; ++i) {
-            permutation[static_cast<size_t>(i)] = entries[static_cast<size_t>(i)].row;
-        }
+        permutation = SortedByKeys(keys, starts, descending);
         // Equal keys share a rank; the next sort on this column needs no keys.
         std::vector<int> ranks(static_cast<size_t>(rows));
         int group = 0;
