@@ -84,7 +84,12 @@ void DbConnection::openKeyed(const QString& path, const DbKey& key, bool create,
     if (!create && !QFile::exists(path)) {
         throw EngineError(QStringLiteral("unable to open database file: %1").arg(path));
     }
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // Each connection is used by one thread at a time: the main one's by the main
+    // thread, a reader's and the write-back's by their own threads (a reader's is
+    // closed by the main thread only once its thread is idle). So the engine need
+    // not lock the connection around every call: reading the address grid's rows
+    // takes a tenth less without.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
