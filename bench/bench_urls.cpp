@@ -36,6 +36,7 @@ size_t heapInUse()
 void BM_FillGridAll(benchmark::State& state)
 {
     Sandbox env;
+    DbAccess->WidenPageCache(); // as the program does once started
     fillAddresses(100000);
     UrlsTab tab;
     TZentDBGrid& grid = *tab.DBGrid1;
@@ -55,6 +56,7 @@ BENCHMARK(BM_FillGridAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_TitleClickSort(benchmark::State& state)
 {
     Sandbox env;
+    DbAccess->WidenPageCache(); // as the program does once started
     fillAddresses(100000);
     UrlsTab tab;
     TZentDBGrid& grid = *tab.DBGrid1;
@@ -71,6 +73,7 @@ BENCHMARK(BM_TitleClickSort)->Unit(benchmark::kMillisecond)->Iterations(6);
 void BM_TitleClickFirstSort(benchmark::State& state)
 {
     Sandbox env;
+    DbAccess->WidenPageCache(); // as the program does once started
     fillAddresses(100000);
     UrlsTab tab;
     TZentDBGrid& grid = *tab.DBGrid1;
@@ -87,6 +90,7 @@ BENCHMARK(BM_TitleClickFirstSort)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)
 void BM_GroupSwitch(benchmark::State& state)
 {
     Sandbox env;
+    DbAccess->WidenPageCache(); // as the program does once started
     fillAddresses(100000);
     UrlsTab tab;
     for (auto _ : state) {

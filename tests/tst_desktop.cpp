@@ -430,7 +430,11 @@ void TestDesktop::restoreReloadsEveryView()
 
     addData(QStringLiteral("new"));
     TFormMain window;
+    const qint64 wideCache = -TDbAccess::kWidePageCacheKb;
+    QVERIFY(QueryInt(QStringLiteral("PRAGMA cache_size")) != wideCache);
     window.show();
+    // Once every view is loaded, refills are read from decrypted pages.
+    QCOMPARE(QueryInt(QStringLiteral("PRAGMA cache_size")), wideCache);
     NotesTab* notes = window.ts2;
     notes->mmoNote->selectAll();
     QTest::keyClicks(notes->mmoNote, QStringLiteral("typed after the backup"));
@@ -452,6 +456,8 @@ void TestDesktop::restoreReloadsEveryView()
     NoteStore.LoadNote(QStringLiteral("0"));
     QCOMPARE(NoteStore.ReMark, QStringLiteral("xold root note"));
     QVERIFY(env.logText(QDate(2024, 3, 15)).endsWith(QStringLiteral("：数据恢复！\r\n")));
+    // Also on the connection to the restored file.
+    QCOMPARE(QueryInt(QStringLiteral("PRAGMA cache_size")), wideCache);
 
     // The safety copy holds what was there just before.
     DbConnection safety;

@@ -271,6 +271,7 @@ void TFormMain::LoadViews(bool spaced)
     const auto finished = [this](int) {
         m_loadingViews = false;
         m_viewsLoaded = true;
+        Guarded([] { DbAccess->WidenPageCache(); });
         qCInfo(lcStartup, "views loaded");
         emit viewsLoaded();
     };

@@ -272,6 +272,9 @@ void TDbAccess::openConnection()
         Connection.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // The one table the program adds to the file it was given.
         Connection.exec(Sql::SnoozeTable);
+        if (m_widePageCache) {
+            applyWidePageCache();
+        }
         sqlite3_commit_hook(Connection.handle(), &TDbAccess::onCommit, this);
         m_checkpointer.attach(Connection.handle());
         noteChange();
@@ -330,6 +333,19 @@ void TDbAccess::releaseReaders()
     for (const auto& [id, release] : m_readerReleases) {
         release();
     }
+}
+
+void TDbAccess::WidenPageCache()
+{
+    m_widePageCache = true;
+    if (Connection.isOpen()) {
+        applyWidePageCache();
+    }
+}
+
+void TDbAccess::applyWidePageCache()
+{
+    Connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kWidePageCacheKb));
 }
 
 void TDbAccess::ensureOpen()

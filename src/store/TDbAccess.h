@@ -67,6 +67,12 @@ public:
     ListRows ListQuery(const QString& statement);
     void OpenTimerQuery(const QString& statement);
     qint64 QueryInt(const QString& statement);
+    // From now on (also after a reconnect) the main connection keeps up to
+    // kWidePageCacheKb of decrypted pages instead of the engine's 2 MB, so that
+    // filling the grid again reads no page twice. Called once start-up has
+    // loaded every view: the start itself stays within its memory.
+    void WidenPageCache();
+    static constexpr int kWidePageCacheKb = 16384;
     // Writes the log back into bookkeep.dat, so that the one file holds every
     // change. Runs by itself a moment after the last commit; the frame also calls
     // it at close, at hiding and at session end. A failure leaves the changes in
@@ -131,6 +137,7 @@ private:
     void openKeyedConnection();
     void removeLeftovers();
     void ensureOpen();
+    void applyWidePageCache();
     void closeResultSets();
     void writeCopy(const QString& destination);
     // Puts a finished file in place of bookkeep.dat and opens it with `key`.
@@ -149,6 +156,7 @@ private:
     DbKey m_openedWith; // what the connection was opened with: m_key, or the same derived
     bool m_needsPassword = false;
     bool m_keyRefused = false;
+    bool m_widePageCache = false;
     QTimer m_writeBack;
     quint64 m_changes = 0;
     qint64 m_otherVersion = 0;
