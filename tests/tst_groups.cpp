@@ -5,12 +5,19 @@
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "base/ExceptionHandler.h"
+#include "frame/TFormMain.h"
 #include "groups/TFormAddType.h"
 #include "groups/TZentTree.h"
+#include "notes/NotesTab.h"
 #include "store/SqlText.h"
 #include "store/TDbAccess.h"
+#include "urls/UrlsTab.h"
+#include "widgets/TZentDBGrid.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -77,6 +84,8 @@ private slots:
     void addGroupDialogFromTree();
     void addTypeDialogRules();
     void dateKeysInName();
+    void menuActsOnTheGroupUnderThePointer_data();
+    void menuActsOnTheGroupUnderThePointer();
 };
 
 void TestGroups::loadPlacesEveryRow()
@@ -314,10 +323,21 @@ void TestGroups::addGroupDialogFromTree()
     TestEnv env;
     Fixture f({{1, 0, "A"}});
     {
-        ModalPoller none([](QDialog*) {});
-        QVERIFY(!f.tree->AddGroupDlg());
-        QTest::qWait(30);
-        QVERIFY(!none.handled());
+        // Nothing selected (the URL tree after start): under the root.
+        f.view.setCurrentItem(nullptr);
+        QString under;
+        ModalPoller root([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormAddType*>(d);
+            under = dlg->edtPos->text();
+            dlg->edtName->setText(QStringLiteral("顶层"));
+            dlg->btnOK->click();
+        });
+        QVERIFY(f.tree->AddGroupDlg());
+        QCOMPARE(under, QStringLiteral("根目录"));
+        QCOMPARE(f.view.currentItem()->parent(), f.view.topLevelItem(0));
+        QCOMPARE(f.rows().last(), QStringLiteral("2/0/顶层"));
+        ExecSQL(QStringLiteral("delete from NoteType where SelfIndex=2"));
+        delete f.view.currentItem();
     }
 
     f.select(QStringLiteral("A"));
@@ -405,6 +425,66 @@ void TestGroups::dateKeysInName()
     QCOMPARE(dlg.edtName->text(), QStringLiteral("a2024-03-15 01:02:03b"));
     QTest::keyClicks(dlg.edtPos, QStringLiteral("typed"));
     QCOMPARE(dlg.edtPos->text(), QString());
+}
+
+void TestGroups::menuActsOnTheGroupUnderThePointer_data()
+{
+    QTest::addColumn<bool>("urls");
+    QTest::newRow("notes") << false;
+    QTest::newRow("addresses") << true;
+}
+
+void TestGroups::menuActsOnTheGroupUnderThePointer()
+{
+    QFETCH(bool, urls);
+    TestEnv env;
+    const QString table = urls ? QStringLiteral("IEType") : QStringLiteral("NoteType");
+    addGroup(table, 1, 0, QStringLiteral("B"));
+    addGroup(table, 2, 0, QStringLiteral("D"));
+    ExecSQL(QStringLiteral("insert into NoteBook values (1, 'note of B')") + kBatchSeparator +
+            QStringLiteral("insert into NoteBook values (2, 'note of D')"));
+    addUrl(1, "b.example", "address of B");
+    addUrl(2, "d.example", "address of D");
+    TFormMain window;
+    window.show();
+    window.pgc1->setCurrentWidget(urls ? static_cast<QWidget*>(window.ts1) : window.ts2);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* tree = urls ? window.ts1->tvIE : window.ts2->tvNote;
+    QMenu* menu = urls ? window.ts1->pmIEType : window.ts2->pmNoteType;
+    QAction* remove = urls ? window.ts1->NDelIEType : window.ts2->NDelNoteType;
+    QTreeWidgetItem* b = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* d = tree->topLevelItem(0)->child(1);
+    const QPoint onD = tree->visualItemRect(d).center();
+    // What the tab shows: the note, or the grid's titles.
+    auto shown = [&] {
+        if (!urls) {
+            return window.ts2->mmoNote->toPlainText();
+        }
+        QAbstractItemModel* rows = window.ts1->DBGrid1->model();
+        return rows->rowCount() == 1 ? rows->index(0, 1).data().toString() : QString();
+    };
+
+    // The right button's press moves the selection as the left one does.
+    tree->setCurrentItem(b);
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, onD);
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, onD);
+    QCOMPARE(tree->currentItem(), d);
+    QCOMPARE(shown(), urls ? QStringLiteral("address of D") : QStringLiteral("note of D"));
+
+    // However the menu is asked for, it opens on the group under the pointer.
+    tree->setCurrentItem(b);
+    QCOMPARE(shown(), urls ? QStringLiteral("address of B") : QStringLiteral("note of B"));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, onD, tree->viewport()->mapToGlobal(onD));
+    QApplication::sendEvent(tree->viewport(), &request);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(tree->currentItem(), d);
+    QCOMPARE(shown(), urls ? QStringLiteral("address of D") : QStringLiteral("note of D"));
+    remove->trigger(); // answered No
+    menu->close();
+    QCOMPARE(env.messages.texts().size(), 1);
+    QVERIFY2(env.messages.texts().first().startsWith(QStringLiteral("确定要删除 D 分组")),
+             qPrintable(env.messages.texts().first()));
+    QCOMPARE(QueryInt(QStringLiteral("select count(*) from %1").arg(table)), 2);
 }
 
 QTEST_MAIN(TestGroups)

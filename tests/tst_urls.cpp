@@ -86,6 +86,7 @@ private slots:
     void sortOrderSurvivesChanges();
     void addSaysWhereSaved();
     void groupDeleteQuestionCounts();
+    void gridFollowsTheSelection();
 };
 
 void TestUrls::fillGridByGroup()
@@ -661,6 +662,69 @@ void TestUrls::groupDeleteQuestionCounts()
     QCOMPARE(env.messages.texts(),
              (QStringList{"确定要删除 工作 分组及其中的 2 个网址吗？", "确定要删除 空组 分组吗？"}));
     QCOMPARE(QueryInt(QStringLiteral("select count(*) from IE")), 3);
+}
+
+void TestUrls::gridFollowsTheSelection()
+{
+    TestEnv env;
+    QGuiApplication::clipboard()->clear();
+    addGroup(QStringLiteral("IEType"), 1, 0, QStringLiteral("A"));
+    addGroup(QStringLiteral("IEType"), 2, 0, QStringLiteral("B"));
+    addUrl(1, "a.example", "a");
+    addUrl(2, "b.example", "b");
+    TFormMain window;
+    window.show();
+    UrlsTab* tab = window.ts1;
+    window.pgc1->setCurrentWidget(tab);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* tree = tab->tvIE;
+    QVERIFY(!tree->currentItem());
+
+    // 新建组 right after start, nothing selected: a group under "全部", shown at once.
+    QString under;
+    ModalPoller group([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddType*>(d);
+        under = dlg->edtPos->text();
+        dlg->edtName->setText(QStringLiteral("C"));
+        dlg->btnOK->click();
+    });
+    tab->NAddIEType->trigger();
+    QVERIFY(group.handled());
+    QCOMPARE(under, QStringLiteral("全部"));
+    QCOMPARE(QueryInt(QStringLiteral("select ParentIndex from IEType where TypeName='C'")), 0);
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("C"));
+    QCOMPARE(tab->DBGrid1->model()->rowCount(), 0);
+
+    // Keys move the selection, and the grid with it.
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    tree->setFocus();
+    tree->setCurrentItem(root->child(0));
+    QCOMPARE(column(tab->DBGrid1, 1), QStringList{"a"});
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem(), root->child(1));
+    QCOMPARE(column(tab->DBGrid1, 1), QStringList{"b"});
+    QTest::keyClick(tree, Qt::Key_Home);
+    QCOMPARE(column(tab->DBGrid1, 1), (QStringList{"a", "b"}));
+    QTest::keyClick(tree, Qt::Key_Down);
+
+    // A new address goes where the grid shows, and shows there.
+    ModalPoller add([](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddIE*>(d);
+        QCOMPARE(dlg->EdtGoup->text(), QStringLiteral("A"));
+        dlg->edtIE->setText(QStringLiteral("a2.example"));
+        dlg->edtName->setText(QStringLiteral("a2"));
+        dlg->btnOK->click();
+    });
+    tab->N5->trigger();
+    QVERIFY(add.handled());
+    QCOMPARE(QueryInt(QStringLiteral("select TypeID from IE where IEUrl='a2.example'")), 1);
+    QCOMPARE(column(tab->DBGrid1, 1), (QStringList{"a", "a2"}));
+
+    // A click on the group shown lists it again (an address stored elsewhere meanwhile).
+    addUrl(1, "a3.example", "a3");
+    const QPoint onA = tree->visualItemRect(root->child(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onA);
+    QCOMPARE(column(tab->DBGrid1, 1), (QStringList{"a", "a2", "a3"}));
 }
 
 QTEST_MAIN(TestUrls)

@@ -8,7 +8,6 @@
 #include "store/GroupTable.h"
 
 #include <QHash>
-#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -38,26 +37,6 @@ public:
 
 private:
     std::function<void(const QString&)> m_committed;
-};
-
-// The tree's menu acts on the selected group, so a right click must not move
-// the selection to the item under the mouse.
-class RightClickKeepsSelection : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-             type == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 // A group's node keeps its two numbers and its icon as members: as item data they
@@ -123,7 +102,6 @@ TZentTree::TZentTree(QTreeWidget* tree, const QString& rootCaption, const QStrin
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->viewport()->installEventFilter(new RightClickKeepsSelection(this));
     m_tree->setItemDelegate(
         new GroupNameDelegate(this, [this](const QString& text) { Guarded([&] { editedInPlace(text); }); }));
     connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
@@ -288,10 +266,11 @@ QTreeWidgetItem* TZentTree::AddGroup(const QString& name)
 
 bool TZentTree::AddGroupDlg()
 {
-    if (!Selected()) {
+    // With nothing selected (the URL tree after start) the group goes under the root.
+    if (!Selected() && !m_root) {
         return false;
     }
-    const auto [result, name] = ShowAddTypeDlg(SelectedPath());
+    const auto [result, name] = ShowAddTypeDlg(Selected() ? SelectedPath() : m_rootCaption);
     if (result != mrOk) {
         return false;
     }

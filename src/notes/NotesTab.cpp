@@ -99,8 +99,14 @@ NotesTab::NotesTab(QWidget* parent) : QWidget(parent)
     NImportNote = AddNamedAction(pmNoteType, "NImportNote", QStringLiteral("导入笔记…"));
 
     DateKeys::install(mmoNote);
-    connect(tvNote, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pmNoteType->popup(tvNote->viewport()->mapToGlobal(pos)); });
+    // The menu acts on the group under the pointer: it becomes the selected one
+    // first, and the note follows as after a click.
+    connect(tvNote, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* item = tvNote->itemAt(pos)) {
+            tvNote->setCurrentItem(item);
+        }
+        pmNoteType->popup(tvNote->viewport()->mapToGlobal(pos));
+    });
     connect(tvNote, &QTreeWidget::itemClicked, this, guard([this] { tvNoteClick(); }));
     // The note follows the selection however it moves: mouse, keys or deletion.
     connect(tvNote, &QTreeWidget::currentItemChanged, this, guard([this] { tvNoteClick(); }));

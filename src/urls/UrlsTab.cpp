@@ -14,6 +14,7 @@
 #include "widgets/ResultSetModel.h"
 #include "widgets/TZentDBGrid.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QSplitter>
@@ -76,12 +77,26 @@ UrlsTab::UrlsTab(QWidget* parent) : QWidget(parent)
     pmIE->addSeparator()->setObjectName(QStringLiteral("N6"));
     N8 = AddNamedAction(pmIE, "N8", QStringLiteral("打开网页"));
 
-    connect(tvIE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pmIEType->popup(tvIE->viewport()->mapToGlobal(pos)); });
+    // The menu acts on the group under the pointer: it becomes the selected one
+    // first, and the grid follows as after a click.
+    connect(tvIE, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* item = tvIE->itemAt(pos)) {
+            tvIE->setCurrentItem(item);
+        }
+        pmIEType->popup(tvIE->viewport()->mapToGlobal(pos));
+    });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmIE->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
-    // Only a click refills the grid; moving the selection with the keys does not.
-    connect(tvIE, &QTreeWidget::itemClicked, this, guard([this] { tvIEClick(); }));
+    // The grid follows the selection however it moves: mouse, keys, a command.
+    connect(tvIE, &QTreeWidget::currentItemChanged, this, guard([this] { tvIEClick(); }));
+    // A click on the group already shown lists it again; a click that moves the
+    // selection has listed it already.
+    tvIE->viewport()->installEventFilter(this);
+    connect(tvIE, &QTreeWidget::itemClicked, this, guard([this](QTreeWidgetItem* item, int) {
+                if (item == std::exchange(m_currentAtPress, nullptr)) {
+                    tvIEClick();
+                }
+            }));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard([this] { N8Click(); }));
     connect(NAddIEType, &QAction::triggered, this, guard([this] { NAddIETypeClick(); }));
     connect(NModIeType, &QAction::triggered, this, guard([this] { NModIeTypeClick(); }));
@@ -116,8 +131,17 @@ QString UrlsTab::SelectedGroupName() const
     return node && node != IETypeTree->Root() ? node->text(0) : QStringLiteral("全部");
 }
 
+bool UrlsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvIE->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_currentAtPress = tvIE->currentItem();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void UrlsTab::FillGrid(int group)
 {
+    ++m_fills;
     IEStore.FillGrid(group);
     // The grid shows the database's grid rows; bound once, or again after the
     // database object changed.
@@ -168,13 +192,16 @@ QString UrlsTab::cell(int row, const QString& field) const
 void UrlsTab::tvIEClick()
 {
     if (IETypeTree->Selected()) {
-        FillGrid(SelectedGroup());
+        // In the order the user chose, from group to group.
+        keepingOrder([this] { FillGrid(SelectedGroup()); });
     }
 }
 
 void UrlsTab::NAddIETypeClick()
 {
-    if (IETypeTree->AddGroupDlg()) {
+    const quint64 fills = m_fills;
+    // The new group is selected, and the grid has followed it (no rows).
+    if (IETypeTree->AddGroupDlg() && m_fills == fills) {
         FillGrid(IETypeTree->CurrentIndex());
     }
 }
@@ -193,9 +220,13 @@ void UrlsTab::NDelIETypeClick()
     const int count = IEStore.CountByType(SelectedGroup());
     const QString name = IETypeTree->Selected()->text(0);
     keepingOrder([&] {
+        const quint64 fills = m_fills;
         IETypeTree->DeleteGroup(
             count > 0 ? QStringLiteral("确定要删除 %1 分组及其中的 %2 个网址吗？").arg(name).arg(count) : QString());
-        tvIEClick();
+        // The grid has followed the selection to a neighbour, unless it stayed.
+        if (m_fills == fills) {
+            tvIEClick();
+        }
     });
 }
 
@@ -262,14 +293,20 @@ void UrlsTab::ShowFound(int group, const QString& id)
     for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) {
         up->setExpanded(true);
     }
-    tvIE->setCurrentItem(node);
+    // The grid follows the selection; listed again when it was selected already.
+    const auto show = [this](QTreeWidgetItem* group) {
+        const quint64 fills = m_fills;
+        tvIE->setCurrentItem(group);
+        if (m_fills == fills) {
+            FillGrid(TZentTree::SelfIndexOf(group));
+        }
+    };
+    show(node);
     tvIE->scrollToItem(node);
-    FillGrid(TZentTree::SelfIndexOf(node));
     int row = findRow();
     if (row < 0 && node != IETypeTree->Root()) {
         // Moved to another group since the search.
-        tvIE->setCurrentItem(IETypeTree->Root());
-        FillGrid(0);
+        show(IETypeTree->Root());
         row = findRow();
     }
     if (row < 0) {

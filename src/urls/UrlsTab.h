@@ -7,6 +7,7 @@ class QAction;
 class QMenu;
 class QSplitter;
 class QTreeWidget;
+class QTreeWidgetItem;
 class ResultSetModel;
 class TZentDBGrid;
 class TZentTree;
@@ -66,6 +67,9 @@ public:
     void N3Click();
     void N8Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Runs a refill of the grid keeping the order the user chose and, when it is
     // still there, the current address.
@@ -73,4 +77,10 @@ private:
     // The current row, -1 when the grid has none.
     int currentRow() const;
     QString cell(int row, const QString& field) const;
+
+    // Counts the fills of the grid: a command that moved the selection knows
+    // whether the grid has followed it already.
+    quint64 m_fills = 0;
+    // The selected group when the mouse was last pressed in the tree.
+    QTreeWidgetItem* m_currentAtPress = nullptr;
 };
