@@ -87,6 +87,7 @@ private slots:
     void addSaysWhereSaved();
     void groupDeleteQuestionCounts();
     void gridFollowsTheSelection();
+    void savedAddressesShowAndFit();
 };
 
 void TestUrls::fillGridByGroup()
@@ -725,6 +726,58 @@ void TestUrls::gridFollowsTheSelection()
     const QPoint onA = tree->visualItemRect(root->child(0)).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onA);
     QCOMPARE(column(tab->DBGrid1, 1), (QStringList{"a", "a2", "a3"}));
+}
+
+void TestUrls::savedAddressesShowAndFit()
+{
+    TestEnv env;
+    QGuiApplication::clipboard()->clear();
+    addGroup(QStringLiteral("IEType"), 1, 0, QStringLiteral("A"));
+    const qint64 first = addUrl(1, "a.example", "a", "r");
+    TFormMain window;
+    window.show();
+    UrlsTab* tab = window.ts1;
+    window.pgc1->setCurrentWidget(tab);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TZentDBGrid* grid = tab->DBGrid1;
+    tab->tvIE->setCurrentItem(tab->tvIE->topLevelItem(0)->child(0));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    const QFontMetrics metrics = grid->fontMetrics();
+    // Wide, but within half of the grid.
+    const QString title = QStringLiteral("新标题") + QString(12, QLatin1Char('W'));
+    const QString remark = QStringLiteral("新备注") + QString(12, QLatin1Char('M'));
+    QVERIFY(metrics.horizontalAdvance(remark) + 4 < grid->viewport()->width() / 2);
+    QVERIFY(grid->columnWidth(1) < metrics.horizontalAdvance(title));
+    grid->setColumnWidth(3, 40); // the user's own width stays
+
+    // Saved and gone on, then cancelled: both are in the grid at once.
+    ModalPoller add([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddIE*>(d);
+        dlg->chk1->setChecked(true);
+        for (const char* url : {"b.example", "c.example"}) {
+            dlg->edtIE->setText(QString::fromLatin1(url));
+            dlg->edtName->setText(title);
+            dlg->btnOK->click();
+        }
+        dlg->btnCancel->click();
+    });
+    tab->N5->trigger();
+    QCOMPARE(column(grid, 1), (QStringList{"a", title, title}));
+    QVERIFY(grid->columnWidth(1) >= metrics.horizontalAdvance(title));
+    QCOMPARE(grid->columnWidth(3), 40);
+
+    // A changed address fits as well.
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    ModalPoller edit([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormModIE*>(d);
+        dlg->mmoRemark->setPlainText(remark);
+        dlg->btnOK->click();
+    });
+    tab->N2->trigger();
+    QCOMPARE(column(grid, 2).first(), remark);
+    QCOMPARE(column(grid, 0).first(), QString::number(first));
+    QVERIFY(grid->columnWidth(2) >= metrics.horizontalAdvance(remark));
+    QCOMPARE(grid->columnWidth(3), 40);
 }
 
 QTEST_MAIN(TestUrls)

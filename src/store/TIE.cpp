@@ -10,6 +10,7 @@ void TIE::InsertIE()
 {
     statement = SqlFormat(Sql::IEAdd, {QString::number(TypeID), IEUrl, IEName, ReMark});
     ExecSQL(statement);
+    InsertedID = QString::number(QueryInt(QStringLiteral("select last_insert_rowid()")));
 }
 
 void TIE::FillGrid(int group)

@@ -7,6 +7,7 @@
 class TIE
 {
 public:
+    // Stores the held record as a new address; its ID is then InsertedID.
     void InsertIE();
     // Opens the grid's rows (DbAccess->GridQuery) on one group's addresses, or
     // on every address for group 0.
@@ -29,6 +30,7 @@ public:
     QString IEName;
     QString ReMark;
     QString TypeName;
+    QString InsertedID;
     QString statement;
 };
 

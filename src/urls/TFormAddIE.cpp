@@ -89,6 +89,7 @@ void TFormAddIE::btnOKClick()
     CheckInput();
     storeRecord();
     IEStore.InsertIE();
+    SavedIDs << IEStore.InsertedID;
     if (chk1->isChecked()) {
         ClearInput();
         return;
@@ -121,13 +122,17 @@ void TFormModIE::btnOKClick()
     accept();
 }
 
-int ShowAddIEDlg(int number, const QString& name)
+int ShowAddIEDlg(int number, const QString& name, QStringList* saved)
 {
     TFormAddIE dialog;
     dialog.GroupIndex = number;
     dialog.EdtGoup->setText(name);
     dialog.edtIE->setText(TFormAddIE::GetClipboardUrl());
-    return dialog.showModal();
+    const int result = dialog.showModal();
+    if (saved) {
+        *saved = dialog.SavedIDs;
+    }
+    return result;
 }
 
 int ShowModIEDlg(const QString& id)

@@ -2,6 +2,8 @@
 
 #include "TFormBaseIE.h"
 
+#include <QStringList>
+
 class QCheckBox;
 class QTimer;
 
@@ -19,6 +21,8 @@ public:
     void ClearInput();
 
     QCheckBox* chk1 = nullptr; // 保存后继续新建
+    // The IDs of the addresses saved so far, also when the dialog ends with Cancel.
+    QStringList SavedIDs;
     // Under the address box: where the address is saved already, if anywhere.
     QLabel* labSaved = nullptr;
     // Looks the typed address up; runs by itself a moment after typing stops.
@@ -47,5 +51,6 @@ protected:
     void btnOKClick() override;
 };
 
-int ShowAddIEDlg(int number, const QString& name);
+// `saved`, when given, receives the IDs of the addresses stored, whatever the result.
+int ShowAddIEDlg(int number, const QString& name, QStringList* saved = nullptr);
 int ShowModIEDlg(const QString& id);

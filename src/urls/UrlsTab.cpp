@@ -232,8 +232,22 @@ void UrlsTab::NDelIETypeClick()
 
 void UrlsTab::N5Click()
 {
-    if (ShowAddIEDlg(SelectedGroup(), SelectedGroupName()) == mrOk) {
+    // Also after "保存后继续新建" and then Cancel: what was saved shows at once.
+    QStringList saved;
+    ShowAddIEDlg(SelectedGroup(), SelectedGroupName(), &saved);
+    if (!saved.isEmpty()) {
         keepingOrder([] { DbAccess->RefreshGrid(); });
+        fitRows(saved);
+    }
+}
+
+void UrlsTab::fitRows(const QStringList& ids)
+{
+    for (const QString& id : ids) {
+        const int row = GridRows ? GridRows->findRow(QStringLiteral("ID"), id) : -1;
+        if (row >= 0) {
+            DBGrid1->FitRow(row);
+        }
     }
 }
 
@@ -243,8 +257,10 @@ void UrlsTab::N2Click()
     if (row < 0) {
         return;
     }
-    if (ShowModIEDlg(cell(row, QStringLiteral("ID"))) == mrOk) {
+    const QString id = cell(row, QStringLiteral("ID"));
+    if (ShowModIEDlg(id) == mrOk) {
         keepingOrder([] { DbAccess->RefreshGrid(); });
+        fitRows({id});
     }
 }
 

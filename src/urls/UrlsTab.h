@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -71,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the columns for the texts of the addresses just saved.
+    void fitRows(const QStringList& ids);
     // Runs a refill of the grid keeping the order the user chose and, when it is
     // still there, the current address.
     void keepingOrder(const std::function<void()>& refill);

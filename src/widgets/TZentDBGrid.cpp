@@ -204,6 +204,24 @@ void TZentDBGrid::SetFittedWidths(const std::vector<int>& widths)
     applyFittedWidths();
 }
 
+void TZentDBGrid::FitRow(int row)
+{
+    QAbstractItemModel* rows = model();
+    if (!rows || row < 0 || row >= rows->rowCount()) {
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int columns = std::min(rows->columnCount(), static_cast<int>(m_fitted.size()));
+    for (int c = 0; c < columns; ++c) {
+        // Measured as painted: one line, line breaks as blanks.
+        QString text = rows->index(row, c).data().toString();
+        text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const auto i = static_cast<size_t>(c);
+        m_fitted[i] = std::max(m_fitted[i], metrics.horizontalAdvance(text) + 4);
+    }
+    applyFittedWidths();
+}
+
 void TZentDBGrid::applyFittedWidths()
 {
     const int half = std::max(viewport()->width() / 2, 1);

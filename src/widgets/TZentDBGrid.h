@@ -35,6 +35,9 @@ public:
     // Widths that fit the columns' texts. None is shown wider than half the grid,
     // now or when the grid is resized, unless the user widens it.
     void SetFittedWidths(const std::vector<int>& widths);
+    // Widens the fitted columns that one row's texts (a row just added or
+    // changed) need, within the same limits.
+    void FitRow(int row);
 
     void setModel(QAbstractItemModel* model) override;
 
