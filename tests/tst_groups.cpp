@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -86,6 +87,9 @@ private slots:
     void dateKeysInName();
     void menuActsOnTheGroupUnderThePointer_data();
     void menuActsOnTheGroupUnderThePointer();
+    void renameToBlankIsRefused_data();
+    void renameToBlankIsRefused();
+    void longNameShowsWholeInItsTip();
 };
 
 void TestGroups::loadPlacesEveryRow()
@@ -485,6 +489,66 @@ void TestGroups::menuActsOnTheGroupUnderThePointer()
     QVERIFY2(env.messages.texts().first().startsWith(QStringLiteral("确定要删除 D 分组")),
              qPrintable(env.messages.texts().first()));
     QCOMPARE(QueryInt(QStringLiteral("select count(*) from %1").arg(table)), 2);
+}
+
+void TestGroups::renameToBlankIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("tab") << "\t";
+}
+
+void TestGroups::renameToBlankIsRefused()
+{
+    QFETCH(QString, typed);
+    TestEnv env;
+    Fixture f({{1, 0, "A"}});
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    f.select(QStringLiteral("A"));
+    f.tree->RenameInPlace();
+    auto* editor = f.view.viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    // Refused as the new-group dialog refuses it, in the same box.
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("名称不能为空!")});
+    QCOMPARE(env.messages.boxes().first().caption, QStringLiteral("提示"));
+    QCOMPARE(f.find(QStringLiteral("A")), f.view.currentItem());
+    QCOMPARE(f.rows(), QStringList{QStringLiteral("1/0/A")});
+    // Also when asked for without the label edit.
+    QVERIFY(!f.tree->RenameGroup(typed));
+    QCOMPARE(f.rows(), QStringList{QStringLiteral("1/0/A")});
+}
+
+void TestGroups::longNameShowsWholeInItsTip()
+{
+    TestEnv env;
+    const QString longName =
+        QStringLiteral("一个很长很长的分组名称，") + QString(40, QChar(u'长')) + QStringLiteral("到此为止");
+    Fixture f({{1, 0, "短"}});
+    f.select(QStringLiteral("短"));
+    f.tree->AddGroup(longName);
+    f.view.setToolTip(QStringLiteral("点右键可以新建、修改和删除分组"));
+    f.view.resize(200, 300);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    auto tipAt = [&](const QString& name) -> QString {
+        QToolTip::hideText();
+        const QPoint at = f.view.visualItemRect(f.find(name)).center();
+        QHelpEvent tip(QEvent::ToolTip, at, f.view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.view.viewport(), &tip);
+        return QToolTip::text();
+    };
+    // Cut short in the tree (no wider than it), whole in the tip.
+    QVERIFY(f.view.visualItemRect(f.find(longName)).right() <= f.view.viewport()->width());
+    QCOMPARE(tipAt(longName), longName);
+    // A name that fits keeps the tree's own tip.
+    QCOMPARE(tipAt(QStringLiteral("短")), QStringLiteral("点右键可以新建、修改和删除分组"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestGroups)

@@ -2,13 +2,16 @@
 
 #include "TFormAddType.h"
 #include "base/AppIcon.h"
+#include "base/BlankText.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "store/GroupTable.h"
 
 #include <QHash>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -25,6 +28,26 @@ public:
     GroupNameDelegate(QObject* parent, std::function<void(const QString&)> committed)
         : QStyledItemDelegate(parent), m_committed(std::move(committed))
     {}
+
+    // A name cut short with "…" shows whole in its tooltip; any other place
+    // keeps the tree's own tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem item(option);
+            initStyleOption(&item, index);
+            QStyle* style = view->style();
+            // The style leaves a margin on either side of the text it draws.
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, view) + 1;
+            const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).width() - 2 * margin;
+            if (item.fontMetrics.horizontalAdvance(item.text) > room) {
+                QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
     {
@@ -280,6 +303,11 @@ bool TZentTree::AddGroupDlg()
 
 bool TZentTree::renameItem(QTreeWidgetItem* item, const QString& newName)
 {
+    // Refused as the new-group dialog refuses it: a blank name is an invisible row.
+    if (IsBlankText(newName)) {
+        ShowInfo(QStringLiteral("名称不能为空!"));
+        return false;
+    }
     if (NameExists(newName)) {
         throw EAppError(QStringLiteral("该名称已经存在，请重新输入！"));
     }
@@ -315,8 +343,9 @@ void TZentTree::editedInPlace(const QString& newText)
     if (!item || newText == item->text(0)) {
         return;
     }
-    renameItem(item, newText);
-    emit renamedInPlace(item);
+    if (renameItem(item, newText)) {
+        emit renamedInPlace(item);
+    }
 }
 
 void TZentTree::DeleteGroup(const QString& question)
