@@ -134,7 +134,6 @@ private slots:
     void restoreAcrossKeys_data();
     void restoreAcrossKeys();
     void lockHidesUntilThePassword();
-    void lockWaitsForAnOpenDialog();
 };
 
 void TestPassword::openAtStart_data()
@@ -522,25 +521,6 @@ void TestPassword::lockHidesUntilThePassword()
     QVERIFY(TFormMissedAlam::Current());
     QCOMPARE(tip(), QStringLiteral("Vornet\n下一个提醒：10:00 秘密会议"));
     TFormShowAlam::CloseAll();
-}
-
-void TestPassword::lockWaitsForAnOpenDialog()
-{
-    TestEnv env;
-    storeSettings(true, QStringLiteral("pw"));
-    TFormMain window;
-    window.show();
-    bool lockedWhileOpen = true;
-    ModalPoller settings([&](QDialog* d) {
-        window.NLock->trigger();
-        // Hiding the dialog would end it and drop what was typed in it.
-        lockedWhileOpen = AppLock::isLocked() || !d->isVisible();
-    });
-    window.N15->trigger();
-    QVERIFY(settings.handled());
-    QVERIFY(!lockedWhileOpen);
-    QTRY_VERIFY(AppLock::isLocked());
-    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TestPassword)

@@ -2,6 +2,7 @@
 // addresses, the start-up sequence and the main window's frame and closing.
 #include "ModalPoller.h"
 #include "TestEnv.h"
+#include "base/AppLock.h"
 #include "base/AppPath.h"
 #include "base/Application.h"
 #include "base/Clock.h"
@@ -15,12 +16,21 @@
 #include "frame/StartupSequence.h"
 #include "frame/TFormMain.h"
 #include "notes/NotesTab.h"
+#include "search/TFormSearch.h"
+#include "settings/TFormPass.h"
+#include "store/TConfig.h"
 #include "store/TDbAccess.h"
+#include "urls/TFormAddIE.h"
+#include "urls/TFormViewIEType.h"
+#include "urls/UrlsTab.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -57,6 +67,7 @@ private slots:
     void firstStartFailuresAreShown();
     void platformUnderWayland_data();
     void platformUnderWayland();
+    void lockHidesOpenDialogsAndGivesThemBack();
 };
 
 void TestShell::logFilePerDay()
@@ -538,6 +549,75 @@ void TestShell::platformUnderWayland()
         }
     }
     QCOMPARE(preferred, expected);
+}
+
+void TestShell::lockHidesOpenDialogsAndGivesThemBack()
+{
+    TestEnv env;
+    QGuiApplication::clipboard()->clear();
+    TFormMain window;
+    window.show();
+    // The login password on, for this run only.
+    ConfigStore.bPass = true;
+    ConfigStore.PassWord = QStringLiteral("pw");
+    window.NSearchAll1->trigger();
+    QVERIFY(window.FormSearch && window.FormSearch->isVisible());
+    auto shownWindows = [] {
+        QStringList shown;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                shown << w->objectName();
+            }
+        }
+        return shown;
+    };
+
+    // A draft in the address editor, and the group picker open over it.
+    bool checked = false;
+    ModalPoller editor([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddIE*>(d);
+        dlg->edtIE->setText(QStringLiteral("secret.example"));
+        dlg->mmoRemark->setFocus();
+        QTest::keyClicks(dlg->mmoRemark, QStringLiteral("draft"));
+        ModalPoller picker([&](QDialog* p) {
+            window.NLock->trigger();
+            // At once: nothing of the program is on the screen.
+            QVERIFY(AppLock::isLocked());
+            QCOMPARE(shownWindows(), QStringList());
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(!dlg->isVisible() && !p->isVisible());
+
+            // Back with the password, each window as it was, the innermost in front.
+            ModalPoller password([](QDialog* pass) {
+                qobject_cast<TFormPass*>(pass)->edtPass->setText(QStringLiteral("pw"));
+                qobject_cast<TFormPass*>(pass)->btnOK->click();
+            });
+            window.NShowForm->trigger();
+            QVERIFY(password.handled());
+            QVERIFY(!AppLock::isLocked());
+            QVERIFY(window.isVisible() && window.FormSearch->isVisible());
+            QVERIFY(dlg->isVisible() && p->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), p);
+            QCOMPARE(dlg->focusWidget(), dlg->mmoRemark);
+            qobject_cast<TFormViewIEType*>(p)->btnCancel->click();
+        });
+        dlg->EdtGoupButClick();
+        QVERIFY(picker.handled());
+        // The draft is all there.
+        QCOMPARE(QApplication::activeModalWidget(), dlg);
+        QCOMPARE(dlg->edtIE->text(), QStringLiteral("secret.example"));
+        QCOMPARE(dlg->mmoRemark->toPlainText(), QStringLiteral("draft"));
+        dlg->mmoRemark->setFocus();
+        QTest::keyClicks(dlg->mmoRemark, QStringLiteral(" on"));
+        dlg->btnOK->click();
+        checked = true;
+    });
+    window.ts1->N5->trigger();
+    QVERIFY(editor.handled());
+    QVERIFY(checked);
+    QCOMPARE(QueryInt(QStringLiteral("select count(*) from IE where IEUrl='secret.example' and ReMark='draft on'")), 1);
+    ConfigStore.bPass = false;
+    ConfigStore.PassWord.clear();
 }
 
 QTEST_MAIN(TestShell)

@@ -359,6 +359,10 @@ void TFormMain::NShowFormClick()
     showNormal();
     raise();
     activateWindow();
+    // A dialog the window waits on stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        BringForward(modal);
+    }
 }
 
 void TFormMain::ShowRequested()
@@ -480,7 +484,6 @@ void TFormMain::tmr1Timer()
     // Each tick just after a second begins, so that no second is skipped.
     tmr1->start(AlamScheduler::MsecsToNextSecond());
     m_scheduler->Tick();
-    m_lock->Tick();
     const QDateTime now = Clock::now();
     ts3->TimeTick(now);
     if (m_nextDue.isValid() && now > m_nextDue) {

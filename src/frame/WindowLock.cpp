@@ -1,11 +1,13 @@
 #include "WindowLock.h"
 
 #include "base/AppLock.h"
+#include "base/BringForward.h"
 #include "reminders/TFormShowAlam.h"
 #include "settings/TFormPass.h"
 #include "store/TConfig.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 WindowLock::WindowLock(QObject* parent) : QObject(parent)
@@ -16,17 +18,42 @@ bool WindowLock::Available()
     return ConfigStore.bPass && !ConfigStore.PassWord.isEmpty();
 }
 
+void WindowLock::hide(QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    QPointer<QWidget> focus = window->focusWidget();
+    if (qobject_cast<QDialog*>(window)) {
+        // A dialog's own hide would also end the answer it waits for, and what
+        // was typed in it with that: the window alone is hidden, the dialog goes on.
+        window->QWidget::setVisible(false);
+    } else {
+        window->hide();
+    }
+    // Unmarked, so that a dialog ended while locked (its own hide marks it)
+    // is told from one that waits to be shown again.
+    window->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    // Menus and tips are not brought back.
+    if (type != Qt::Popup && type != Qt::ToolTip) {
+        m_hidden.append({window, focus});
+    }
+}
+
 void WindowLock::Lock()
 {
     if (!Available() || AppLock::isLocked()) {
         return;
     }
-    if (QApplication::activeModalWidget()) {
-        m_pending = true;
-        return;
-    }
-    m_pending = false;
     AppLock::setLocked(true);
+    // The dialogs that wait for an answer, innermost first: the next one down
+    // is the active one once the one above is hidden.
+    QList<Hidden> waiting;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!modal->isVisible()) {
+            break;
+        }
+        hide(modal);
+        waiting.prepend(m_hidden.takeLast());
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         // The alerts stay, and so does the tray icon: on X11 it is a window of its
         // own, embedded in the tray, and hidden it could not bring the program back.
@@ -34,18 +61,13 @@ void WindowLock::Lock()
             window->windowFlags().testFlag(Qt::BypassWindowManagerHint) || window->inherits("QSystemTrayIconSys")) {
             continue;
         }
-        const Qt::WindowType type = window->windowType();
-        window->hide();
-        // Menus and tips are not brought back.
-        if (type != Qt::Popup && type != Qt::ToolTip) {
-            m_hidden.append(window);
-        }
+        hide(window);
     }
+    m_hidden += waiting;
 }
 
 bool WindowLock::Unlock()
 {
-    m_pending = false;
     if (!AppLock::isLocked()) {
         return true;
     }
@@ -59,24 +81,27 @@ bool WindowLock::Unlock()
         return false;
     }
     AppLock::setLocked(false);
-    const QList<QPointer<QWidget>> hidden = std::exchange(m_hidden, {});
-    for (const QPointer<QWidget>& window : hidden) {
-        if (window) {
-            window->show();
+    const QList<Hidden> hidden = std::exchange(m_hidden, {});
+    for (const Hidden& entry : hidden) {
+        QWidget* window = entry.window;
+        // Gone, or shown or ended by the program meanwhile: left as it is.
+        if (!window || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            continue;
         }
+        window->show();
+        if (entry.focus && entry.focus->window() == window) {
+            entry.focus->setFocus();
+        }
+    }
+    // The innermost waiting dialog in front, where the user left it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        BringForward(modal);
     }
     const QList<std::function<void()>> deferred = std::exchange(m_deferred, {});
     for (const auto& show : deferred) {
         show();
     }
     return true;
-}
-
-void WindowLock::Tick()
-{
-    if (m_pending && !QApplication::activeModalWidget()) {
-        Lock();
-    }
 }
 
 void WindowLock::WhenUnlocked(std::function<void()> show)

@@ -8,8 +8,10 @@
 class QWidget;
 
 // Locks the program while the login password is on: every window but the
-// alerts is hidden (AppLock tells the alerts), and shown again only once the
-// password is typed. Reminders keep falling due meanwhile.
+// alerts is hidden at once (AppLock tells the alerts), the dialogs that wait for
+// an answer included, and shown again only once the password is typed. A
+// dialog keeps waiting while hidden, with whatever was typed in it, and is back
+// as it was after the unlock. Reminders keep falling due meanwhile.
 class WindowLock : public QObject
 {
     Q_OBJECT
@@ -19,19 +21,22 @@ public:
 
     // Whether locking means anything: the login password is on and set.
     static bool Available();
-    // Locks now, or, while a dialog waits for an answer, once it is gone: hiding
-    // a dialog would end it and lose what was typed in it.
     void Lock();
     // When locked, asks for the password first; true once the program is unlocked.
     bool Unlock();
-    // A lock put off by a dialog takes effect here, once the dialog is gone.
-    void Tick();
     // Runs `show` now, or once unlocked: a window that shows reminder texts.
     void WhenUnlocked(std::function<void()> show);
 
 private:
-    QList<QPointer<QWidget>> m_hidden;
+    struct Hidden
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> focus; // where the typing went, given back with the window
+    };
+    void hide(QWidget* window);
+
+    // The windows hidden, the waiting dialogs last, innermost last.
+    QList<Hidden> m_hidden;
     QList<std::function<void()>> m_deferred;
-    bool m_pending = false;
     bool m_asking = false;
 };
