@@ -18,10 +18,10 @@ bool WindowLock::Available()
     return ConfigStore.bPass && !ConfigStore.PassWord.isEmpty();
 }
 
-void WindowLock::hide(QWidget* window)
+bool WindowLock::hide(QWidget* window, Hidden* hidden)
 {
     const Qt::WindowType type = window->windowType();
-    QPointer<QWidget> focus = window->focusWidget();
+    *hidden = {window, window->focusWidget()};
     if (qobject_cast<QDialog*>(window)) {
         // A dialog's own hide would also end the answer it waits for, and what
         // was typed in it with that: the window alone is hidden, the dialog goes on.
@@ -33,9 +33,7 @@ void WindowLock::hide(QWidget* window)
     // is told from one that waits to be shown again.
     window->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
     // Menus and tips are not brought back.
-    if (type != Qt::Popup && type != Qt::ToolTip) {
-        m_hidden.append({window, focus});
-    }
+    return type != Qt::Popup && type != Qt::ToolTip;
 }
 
 void WindowLock::Lock()
@@ -47,12 +45,14 @@ void WindowLock::Lock()
     // The dialogs that wait for an answer, innermost first: the next one down
     // is the active one once the one above is hidden.
     QList<Hidden> waiting;
+    Hidden hidden;
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (!modal->isVisible()) {
             break;
         }
-        hide(modal);
-        waiting.prepend(m_hidden.takeLast());
+        if (hide(modal, &hidden)) {
+            waiting.prepend(hidden);
+        }
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         // The alerts stay, and so does the tray icon: on X11 it is a window of its
@@ -61,7 +61,9 @@ void WindowLock::Lock()
             window->windowFlags().testFlag(Qt::BypassWindowManagerHint) || window->inherits("QSystemTrayIconSys")) {
             continue;
         }
-        hide(window);
+        if (hide(window, &hidden)) {
+            m_hidden.append(hidden);
+        }
     }
     m_hidden += waiting;
 }

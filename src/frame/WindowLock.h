@@ -33,7 +33,8 @@ private:
         QPointer<QWidget> window;
         QPointer<QWidget> focus; // where the typing went, given back with the window
     };
-    void hide(QWidget* window);
+    // Hides one window; false for one that is not brought back (menus, tips).
+    bool hide(QWidget* window, Hidden* hidden);
 
     // The windows hidden, the waiting dialogs last, innermost last.
     QList<Hidden> m_hidden;
