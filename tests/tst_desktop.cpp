@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
 #include <QTreeView>
@@ -43,6 +44,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,12 +91,12 @@ QStringList treeTexts(QTreeWidget* tree)
 struct RawPeer
 {
     int fd = -1;
-    explicit RawPeer(const QByteArray& name) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    explicit RawPeer(const QByteArray& path) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
     {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + 1, name.constData(), size_t(name.size()));
-        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(path.size()));
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), size) != 0) {
             ::close(fd);
             fd = -1;
@@ -477,8 +479,9 @@ void TestDesktop::oneCopyPerDatabase()
     SingleInstance second(env.dbPath());
     QVERIFY(!second.Claim(2000));
     QTRY_COMPARE(asked.size(), 1);
-    // Another database file is another program.
-    SingleInstance elsewhere(env.file(QStringLiteral("other.dat")));
+    // A database file in another folder is another program.
+    QVERIFY(QDir().mkdir(env.file(QStringLiteral("other"))));
+    SingleInstance elsewhere(env.file(QStringLiteral("other/other.dat")));
     QVERIFY(elsewhere.Claim());
 
     // A copy killed without a chance to clean up blocks nothing.
@@ -502,10 +505,10 @@ void TestDesktop::oneCopyPerDatabase()
 // nothing waits on a peer.
 void TestDesktop::misbehavingPeersBlockNothing()
 {
-    const QByteArray name = "vh-test-peers-" + QByteArray::number(QCoreApplication::applicationPid());
+    QTemporaryDir folder;
+    const QByteArray name = QFile::encodeName(folder.filePath(QStringLiteral("peers.sock")));
     LocalListener listener("show");
     QVERIFY(listener.listen(name));
-    QVERIFY(!LocalListener("show").listen(name));
     QSignalSpy heard(&listener, &LocalListener::heard);
 
     // More peers that only hold on than the listener keeps: the oldest are let go.
@@ -543,9 +546,13 @@ void TestDesktop::otherUsersAreNotHeard()
     if (::geteuid() != 0) {
         QSKIP("connecting as another user needs root");
     }
-    const QByteArray name = "vh-test-users-" + QByteArray::number(QCoreApplication::applicationPid());
+    // A socket others could reach, as where the folder would not keep them out.
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+    const QByteArray name = QFile::encodeName(folder.filePath(QStringLiteral("users.sock")));
     LocalListener listener("show");
     QVERIFY(listener.listen(name));
+    QVERIFY(::chmod(name.constData(), 0666) == 0);
     QSignalSpy heard(&listener, &LocalListener::heard);
     // The peer's user is the one that connected: a child becomes nobody and connects
     // the socket this process keeps.
@@ -553,7 +560,7 @@ void TestDesktop::otherUsersAreNotHeard()
     QVERIFY(fd >= 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, name.constData(), size_t(name.size()));
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
     const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
     const pid_t child = ::fork();
     if (child == 0) {

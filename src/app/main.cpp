@@ -2,6 +2,7 @@
 #include "base/Application.h"
 #include "base/BringForward.h"
 #include "base/DisplayPlatform.h"
+#include "base/Messages.h"
 #include "desktop/SessionBus.h"
 #include "desktop/SingleInstance.h"
 #include "frame/CommandLine.h"
@@ -61,9 +62,15 @@ int main(int argc, char** argv)
     if (installed && !FirstStart::MakeDataFolder(AppPath())) {
         return 1;
     }
-    // A second start only brings the running copy's window forward.
+    // A second start only brings the running copy's window forward; where no
+    // lock can be taken at all, nothing runs, as two copies could undo each
+    // other's changes.
     SingleInstance instance(AppPath() + DbFile::kFileName);
     if (!instance.Claim()) {
+        if (!instance.Refusal().isEmpty()) {
+            ShowError(instance.Refusal());
+            return 1;
+        }
         return 0;
     }
     // Only the copy that runs talks to the session bus: a second start that merely

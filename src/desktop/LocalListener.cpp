@@ -6,11 +6,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@ namespace {
 constexpr int kPeerLifeMs = 10000;
 constexpr int kMaxPeers = 8;
 constexpr qsizetype kMaxPeerBytes = 4096;
+// Far more than copies of the program ever start in a second; beyond it the
+// listener rests until the second is over, the rest waiting in the backlog.
+constexpr int kMaxAcceptsPerSecond = 64;
 
 struct Address
 {
@@ -27,18 +32,24 @@ struct Address
     socklen_t size = 0;
 };
 
-// The name right after a leading NUL, without a trailing one: the length is part
-// of an abstract name, and earlier copies used exactly this form.
-std::optional<Address> abstractAddress(const QByteArray& name)
+std::optional<Address> pathAddress(const QByteArray& path)
 {
     Address a;
-    if (name.isEmpty() || name.size() + 1 > qsizetype(sizeof a.addr.sun_path)) {
+    if (path.isEmpty() || path.size() + 1 > qsizetype(sizeof a.addr.sun_path)) {
         return std::nullopt;
     }
     a.addr.sun_family = AF_UNIX;
-    std::memcpy(a.addr.sun_path + 1, name.constData(), size_t(name.size()));
-    a.size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    std::memcpy(a.addr.sun_path, path.constData(), size_t(path.size()));
+    a.size = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()) + 1);
     return a;
+}
+
+quint64 inodeAt(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) ? quint64(st.st_ino) : 0;
 }
 
 class Fd
@@ -67,9 +78,9 @@ private:
 
 namespace LocalMessage {
 
-bool send(const QByteArray& name, const QByteArray& message, int timeoutMs)
+bool send(const QByteArray& path, const QByteArray& message, int timeoutMs)
 {
-    const std::optional<Address> address = abstractAddress(name);
+    const std::optional<Address> address = pathAddress(path);
     if (!address) {
         return false;
     }
@@ -186,14 +197,23 @@ LocalListener::~LocalListener()
     qDeleteAll(QList<Peer*>(m_peers));
     if (m_fd >= 0) {
         ::close(m_fd);
+        // Only our own socket: a later holder may have put its own there meanwhile.
+        if (m_inode != 0 && inodeAt(m_path) == m_inode) {
+            ::unlink(m_path.constData());
+        }
     }
 }
 
-bool LocalListener::listen(const QByteArray& name)
+bool LocalListener::listen(const QByteArray& path)
 {
-    const std::optional<Address> address = abstractAddress(name);
+    const std::optional<Address> address = pathAddress(path);
     if (m_fd >= 0 || !address) {
         return false;
+    }
+    // A socket there was left by a copy that is gone (whoever calls this holds the
+    // lock); anything else there is not ours to remove.
+    if (inodeAt(path) != 0) {
+        ::unlink(path.constData());
     }
     // Close-on-exec: a browser started from the program must not keep the name
     // taken after the program has ended.
@@ -205,7 +225,11 @@ bool LocalListener::listen(const QByteArray& name)
         ::close(fd);
         return false;
     }
+    // The user's alone, also where the folder's own mode would not keep others out.
+    ::chmod(path.constData(), 0600);
     m_fd = fd;
+    m_path = path;
+    m_inode = inodeAt(path);
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, guard([this] { acceptPeers(); }));
     return true;
@@ -213,7 +237,20 @@ bool LocalListener::listen(const QByteArray& name)
 
 void LocalListener::acceptPeers()
 {
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now - m_windowStartMs >= 1000) {
+        m_windowStartMs = now;
+        m_acceptedInWindow = 0;
+    }
     for (;;) {
+        if (m_acceptedInWindow >= kMaxAcceptsPerSecond) {
+            m_notifier->setEnabled(false);
+            QTimer::singleShot(int(qMax<qint64>(1, m_windowStartMs + 1000 - now)), m_notifier,
+                               [n = m_notifier] { n->setEnabled(true); });
+            return;
+        }
         const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
@@ -227,8 +264,9 @@ void LocalListener::acceptPeers()
             }
             return;
         }
-        // The abstract namespace has no file permissions: any user could connect, so
-        // only this user's own copies are heard.
+        ++m_acceptedInWindow;
+        // The socket's folder keeps other users out; should it not, only this
+        // user's own copies are heard all the same.
         ucred cred{};
         socklen_t size = sizeof cred;
         if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || cred.uid != ::getuid()) {

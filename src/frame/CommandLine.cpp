@@ -170,6 +170,10 @@ int runOnDatabase(const Command& command, const std::function<void(const QString
     // Two copies writing one file could each undo the other's changes.
     SingleInstance instance(database);
     if (!instance.HoldWithoutHandOver()) {
+        if (!instance.Refusal().isEmpty()) {
+            err(instance.Refusal() + QStringLiteral("未执行任何操作。"));
+            return 1;
+        }
         err(QStringLiteral("Vornet-Halvik 正在运行（数据库 %1）。请先退出正在运行的程序，再从命令行导入或导出。")
                 .arg(shown(database)));
         return 3;
