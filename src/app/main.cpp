@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QWidget>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -32,6 +33,9 @@ QString executableFolder()
 
 int main(int argc, char** argv)
 {
+    // No core dump and no other process of the user's may read this one's memory,
+    // which holds the password and the decrypted data: first, before any of it.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Imports, exports, --help and --version run without any window or display.
     if (const std::optional<int> rc = CommandLine::RunIfAsked(argc, argv)) {
         return *rc;
