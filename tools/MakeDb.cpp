@@ -81,6 +81,8 @@ void MakeDatabase(const QString& path)
             throw EngineError(error);
         }
     }
+    // The user's alone, whatever the umask.
+    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(staged);
         throw EngineError(QStringLiteral("cannot create %1").arg(path));

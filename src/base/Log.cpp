@@ -2,10 +2,13 @@
 
 #include "AppPath.h"
 #include "Clock.h"
+#include "PrivateFiles.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <iconv.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +54,16 @@ void WriteLog(const QString& text)
 {
     try {
         const QDateTime stamp = Clock::now();
-        QFile file(AppPath() + LogFileName(stamp.date()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QString path = AppPath() + LogFileName(stamp.date());
+        // The user's alone, and never through a link put in its place.
+        QString why;
+        const int fd = PrivateFiles::OpenAppend(path, &why);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            qWarning("%s", qPrintable(QStringLiteral("无法写入日志 %1：%2").arg(QDir::toNativeSeparators(path), why)));
             return;
         }
         const QString entry =

@@ -141,6 +141,11 @@ bool ClearLeftover(const QString& path, QString* why)
     return true;
 }
 
+QString Obstacle(const QString& path)
+{
+    return whatIsThere(native(path));
+}
+
 bool MakeFolder(const QString& path)
 {
     const QByteArray name = native(path);

@@ -27,6 +27,9 @@ int OpenAppend(const QString& path, QString* why);
 // the name can be made anew. Only a plain file is removed: a link or anything
 // else there was not left by the program, and is refused with the reason.
 bool ClearLeftover(const QString& path, QString* why);
+// Why the program will not put its own file at `path`: something other than a
+// plain file stands there (a link, a folder). Empty when nothing or a plain file.
+QString Obstacle(const QString& path);
 // Makes one folder 0700; true also when a folder is there already.
 bool MakeFolder(const QString& path);
 // Makes a folder and its missing parents, each new one 0700.

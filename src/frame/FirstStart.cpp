@@ -3,6 +3,7 @@
 #include "MakeDb.h"
 #include "base/Application.h"
 #include "base/Messages.h"
+#include "base/PrivateFiles.h"
 #include "store/EngineError.h"
 
 #include <QDir>
@@ -27,11 +28,11 @@ bool MakeDataFolder(const QString& folder)
     if (QFileInfo(folder).isDir()) {
         return true;
     }
-    if (!QDir().mkpath(folder)) {
+    // The user's notes are nobody else's business: every folder made here is
+    // the user's alone.
+    if (!PrivateFiles::MakeFolders(folder)) {
         return refuse(QStringLiteral("无法创建数据文件夹：") + QDir::toNativeSeparators(folder));
     }
-    // The user's notes are nobody else's business.
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
@@ -191,7 +192,11 @@ BookmarkExportResult ExportBookmarkFile(const QString& path, int group)
     count(tree, result, false);
     QSaveFile file(path);
     const QByteArray bytes = BookmarkFile::Write(tree, Clock::now().toSecsSinceEpoch());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A new file is the user's alone; one replaced keeps the mode it had.
+    const bool isNew = !QFileInfo::exists(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         throw EAppError(
             QStringLiteral("无法写入书签文件 %1：%2").arg(QDir::toNativeSeparators(path), WriteFailureReason(path)));
     }

@@ -1,9 +1,10 @@
 #include "FileCopy.h"
 
+#include "base/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
@@ -29,30 +30,55 @@ bool CopyFileWhole(const QString& source, const QString& destination, QString* e
         *error = in.errorString() + QStringLiteral(": ") + source;
         return false;
     }
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString() + QStringLiteral(": ") + destination;
+    // Both names are the program's own: whatever else stands there (a link to
+    // another file, say) is refused, never written through.
+    const QString part = destination + QStringLiteral(".part");
+    QString why = PrivateFiles::Obstacle(destination);
+    QString where = destination;
+    if (why.isEmpty() && !PrivateFiles::ClearLeftover(part, &why)) {
+        where = part;
+    }
+    if (!why.isEmpty()) {
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(where), why);
         return false;
     }
+    const int fd = PrivateFiles::CreateNew(part, &why);
+    if (fd < 0) {
+        *error = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(part), why);
+        return false;
+    }
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(part);
+        *error = out.errorString() + QStringLiteral(": ") + part;
+        return false;
+    }
+    auto fail = [&](const QString& text) {
+        *error = text;
+        out.close();
+        QFile::remove(part);
+        return false;
+    };
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(buffer.data(), buffer.size());
         if (got < 0) {
-            *error = in.errorString() + QStringLiteral(": ") + source;
-            out.cancelWriting();
-            return false;
+            return fail(in.errorString() + QStringLiteral(": ") + source);
         }
         if (got == 0) {
             break;
         }
         if (out.write(buffer.constData(), got) != got) {
-            *error = describeWriteFailure(out.errorString(), destination, in.size());
-            out.cancelWriting();
-            return false;
+            return fail(describeWriteFailure(out.errorString(), destination, in.size()));
         }
     }
-    if (!out.commit()) {
-        *error = describeWriteFailure(out.errorString(), destination, in.size());
+    if (!out.flush()) {
+        return fail(describeWriteFailure(out.errorString(), destination, in.size()));
+    }
+    out.close();
+    if (!SyncAndRename(part, destination, error)) {
+        QFile::remove(part);
         return false;
     }
     return true;

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// Copies a file through a temporary file in the destination's folder that is
-// flushed to disk and renamed over the destination: a failed copy never leaves
-// half a file behind. Returns false with the platform's text on failure.
+// Copies a file through destination + ".part", flushed to disk and renamed over
+// the destination: a failed copy never leaves half a file behind. Both are the
+// program's own names, made for the user alone; a link or anything but a plain
+// file at either is refused. Returns false with the reason on failure.
 bool CopyFileWhole(const QString& source, const QString& destination, QString* error);
 
 // Flushes a finished file to disk, renames it over the destination and flushes

@@ -7,6 +7,7 @@
 #include "TDbAccess.h"
 #include "base/Exceptions.h"
 #include "base/FileReasons.h"
+#include "base/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,18 +88,22 @@ struct Group
     QList<int> children;
 };
 
+// The notes are the user's alone, whatever the umask.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 void writeFile(const QString& path, const QString& text)
 {
     QFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
         throw EAppError(QStringLiteral("无法写入文件 %1：%2").arg(shown(path), WriteFailureReason(path)));
     }
 }
 
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkdir(path)) {
+    if (!QDir().mkdir(path) || !QFile::setPermissions(path, kOwnerOnly | QFileDevice::ExeOwner)) {
         const QString reason =
             QFile::encodeName(path).size() >= 4000 ? QStringLiteral("路径太长") : WriteFailureReason(path);
         throw EAppError(QStringLiteral("无法创建文件夹 %1：%2").arg(shown(path), reason));
@@ -288,7 +293,7 @@ NoteExportResult ExportNotes(int group, const QString& destination)
     if (QFileInfo(destination).isFile()) {
         throw EAppError(QStringLiteral("无法导出到 %1：这是文件，不是文件夹").arg(shown(destination)));
     }
-    if (!QDir().mkpath(destination)) {
+    if (!PrivateFiles::MakeFolders(destination)) {
         throw EAppError(
             QStringLiteral("无法创建文件夹 %1：%2").arg(shown(destination), WriteFailureReason(destination)));
     }
