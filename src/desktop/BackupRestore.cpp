@@ -19,7 +19,7 @@ const QString kFilter = QStringLiteral("数据文件 (*.bat)");
 
 QString SafetyCopyPath()
 {
-    return AppPath() + QStringLiteral("tmpData.bat");
+    return TDbAccess::SafetyCopyPath();
 }
 
 void BackupCommand(QWidget* owner)

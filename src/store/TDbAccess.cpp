@@ -1,6 +1,7 @@
 #include "TDbAccess.h"
 
 #include "FileCopy.h"
+#include "FileStart.h"
 #include "FixedKeyWarmup.h"
 #include "JetDialect.h"
 #include "KeyCache.h"
@@ -11,13 +12,17 @@
 #include "base/BlankText.h"
 #include "base/Exceptions.h"
 #include "base/Log.h"
+#include "base/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TDbAccess* DbAccess = nullptr;
 
@@ -56,12 +61,63 @@ void runPiece(sqlite3* db, const QString& piece)
     }
 }
 
+// Only a plain file is removed at the name itself: a link someone put there is
+// left for the user to see, as the refusal that named it said.
 void removeWithJournal(const QString& path)
 {
-    QFile::remove(path);
+    if (PrivateFiles::Obstacle(path).isEmpty()) {
+        QFile::remove(path);
+    }
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         QFile::remove(path + QLatin1String(suffix));
     }
+}
+
+// Removes what a killed run left at one of the program's own names; a link or
+// anything else put there is left alone (the next command that needs the name
+// refuses it and says why).
+void clearLeftover(const QString& path)
+{
+    removeWithJournal(path);
+}
+
+// Makes `part` anew as an empty file of the user's alone, never through a link.
+void createPart(const QString& part)
+{
+    QString why;
+    if (!PrivateFiles::ClearLeftover(part, &why)) {
+        throw EngineError(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(part), why));
+    }
+    removeWithJournal(part);
+    if (!PrivateFiles::CreateEmpty(part, &why)) {
+        throw EngineError(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(part), why));
+    }
+}
+
+// The file a database name stands for. A link (into a synced folder, say) stays
+// as it is: what replaces the database goes where it points, beside the file.
+QString realFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
+    return target.isEmpty() ? path : target;
+}
+
+// Gives a finished copy the database's owner and mode, so that replacing the
+// database leaves both as the user set them.
+void takeOwnerAndMode(const QString& copy, const QString& database)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(database).constData(), &st) != 0) {
+        return;
+    }
+    const QByteArray name = QFile::encodeName(copy);
+    if (::chown(name.constData(), st.st_uid, st.st_gid) != 0) {
+        // Only root gives a file away; the user's own copy is the user's already.
+    }
+    ::chmod(name.constData(), st.st_mode & 07777);
 }
 
 // A batch of one statement is atomic by itself: run without a transaction of
@@ -118,13 +174,8 @@ void runBatch(DbConnection& connection, const QString& batch)
 // `key`. Through the engine: it reads the latest commits, log included.
 void exportInto(DbConnection& from, const QString& part, const DbKey& key)
 {
-    removeWithJournal(part);
     // Attached files open as the connection was opened, without creating one.
-    QFile empty(part);
-    if (!empty.open(QIODevice::WriteOnly)) {
-        throw EngineError(empty.errorString() + QStringLiteral(": ") + part);
-    }
-    empty.close();
+    createPart(part);
     sqlite3* db = from.handle();
     {
         Statement attach(db, QByteArrayLiteral("ATTACH DATABASE ?1 AS vh_copy KEY ?2"));
@@ -359,9 +410,26 @@ void TDbAccess::removeLeftovers()
 {
     // What a change of key or a restore ended by a kill left beside the file; the
     // file itself is whole either way.
-    for (const char* suffix : {".rekey", ".restore", ".restore-in"}) {
-        removeWithJournal(DatabasePath() + QLatin1String(suffix));
+    const QString real = realFile(DatabasePath());
+    for (const char* suffix : {".rekey", ".restore", ".restore-in", ".restore-in.part"}) {
+        clearLeftover(real + QLatin1String(suffix));
     }
+    // The safety copy's unfinished forms: made anew, taken aside for its own
+    // restore, or encrypted anew.
+    for (const char* suffix : {".part", ".rekey"}) {
+        clearLeftover(SafetyCopyPath() + QLatin1String(suffix));
+    }
+    for (const char* name : {"tmpData.restoring", "tmpData.restoring.part"}) {
+        clearLeftover(AppPath() + QLatin1String(name));
+    }
+    // A backup's unfinished copy, wherever the user sent it.
+    const QString note = pendingCopyNote();
+    const QByteArray part = ReadFileStart(QFile::encodeName(note), 4096);
+    const QString partPath = QFile::decodeName(part);
+    if (partPath.endsWith(QLatin1String(".part")) && !partPath.contains(QChar(0))) {
+        clearLeftover(partPath);
+    }
+    clearLeftover(note);
 }
 
 bool TDbAccess::Connect(QString* error)
@@ -554,14 +622,39 @@ void TDbAccess::ensureOpenFor(const QString& userMessage)
     }
 }
 
+QString TDbAccess::SafetyCopyPath()
+{
+    return AppPath() + QStringLiteral("tmpData.bat");
+}
+
 void TDbAccess::BackupTo(const QString& destination)
 {
     ensureOpenFor(kBackupFailed);
+    // Where its unfinished copy lies, noted until it is finished or removed, so
+    // that the next start removes what a kill left there.
+    const QString note = pendingCopyNote();
+    QString why;
+    if (PrivateFiles::ClearLeftover(note, &why)) {
+        const int fd = PrivateFiles::CreateNew(note, &why);
+        if (fd >= 0) {
+            const QByteArray part = QFile::encodeName(destination + QStringLiteral(".part"));
+            (void)!::write(fd, part.constData(), size_t(part.size()));
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
     try {
         writeCopy(destination);
     } catch (const EngineError& e) {
+        QFile::remove(note);
         throw EDBException(e.text(), kBackupFailed, QString());
     }
+    QFile::remove(note);
+}
+
+QString TDbAccess::pendingCopyNote() const
+{
+    return DatabasePath() + QStringLiteral(".copying");
 }
 
 void TDbAccess::writeCopy(const QString& destination)
@@ -594,7 +687,7 @@ void TDbAccess::setStepHookForTesting(std::function<void(const char*)> hook)
 void TDbAccess::swapIn(const QString& staged, const DbKey& key, const QString& userMessage,
                        const std::function<void(const QString&)>& fail)
 {
-    const QString dbPath = DatabasePath();
+    const QString dbPath = realFile(DatabasePath());
     releaseReaders();
     m_checkpointer.release();
     closeResultSets();
@@ -620,6 +713,7 @@ void TDbAccess::swapIn(const QString& staged, const DbKey& key, const QString& u
     }
     // The one step that switches: the name points at the old file or at the
     // complete new one, which is on disk before the rename, the rename after it.
+    takeOwnerAndMode(staged, dbPath);
     if (!SyncAndRename(staged, dbPath, &error)) {
         reopenAndFail(error);
     }
@@ -635,12 +729,13 @@ void TDbAccess::swapIn(const QString& staged, const DbKey& key, const QString& u
 
 void TDbAccess::ChangeKey(const DbKey& key, const QString& batch)
 {
-    const QString part = DatabasePath() + QStringLiteral(".rekey");
+    const QString part = realFile(DatabasePath()) + QStringLiteral(".rekey");
     auto fail = [&](const QString& text) {
         removeWithJournal(part);
         throw EDBException(text, kRekeyFailed, QString());
     };
     ensureOpenFor(kRekeyFailed);
+    const DbKey before = m_key;
     try {
         exportInto(Connection, part, key);
         stepDone("exported");
@@ -659,13 +754,48 @@ void TDbAccess::ChangeKey(const DbKey& key, const QString& batch)
             // Left empty, as after a restore; the next click on a group fills it.
         }
     }
+    rekeySafetyCopy(before);
+}
+
+void TDbAccess::rekeySafetyCopy(const DbKey& before)
+{
+    const QString copy = SafetyCopyPath();
+    const QFileInfo info(copy);
+    if (!info.exists() || info.isSymLink() || !info.isFile()) {
+        return; // none, or not the program's own
+    }
+    // Encrypted with the key in force when it was made: the one just replaced, or
+    // the fixed one (a restore from before the password was turned on).
+    const QString part = copy + QStringLiteral(".rekey");
+    try {
+        QString error;
+        DbKey from = before;
+        KeyResult opened = tryKey(copy, from, &error);
+        if (opened == KeyResult::WrongKey && !from.isFixed()) {
+            from = DbKey();
+            opened = tryKey(copy, from, &error);
+        }
+        if (opened != KeyResult::Opened) {
+            throw EngineError(error);
+        }
+        DbConnection source;
+        source.open(copy, from);
+        exportInto(source, part, m_key);
+        if (!source.close(&error) || !SyncAndRename(part, copy, &error)) {
+            throw EngineError(error);
+        }
+    } catch (const EngineError&) {
+        // Readable with a key no longer in force: better gone than kept so.
+        removeWithJournal(part);
+        QFile::remove(copy);
+    }
 }
 
 void TDbAccess::RestoreFrom(const QString& source, const PasswordPrompt& prompt, const QString& settle)
 {
     const QString dbPath = DatabasePath();
-    const QString incoming = dbPath + QStringLiteral(".restore-in");
-    const QString staged = dbPath + QStringLiteral(".restore");
+    const QString incoming = realFile(dbPath) + QStringLiteral(".restore-in");
+    const QString staged = realFile(dbPath) + QStringLiteral(".restore");
     auto discard = [&] {
         removeWithJournal(incoming);
         removeWithJournal(staged);

@@ -110,6 +110,9 @@ public:
     void Transaction(const std::function<void(sqlite3* db)>& work);
     // A complete copy of the database, replacing the destination only once whole.
     void BackupTo(const QString& destination);
+    // The safety copy a restore makes first: it follows the key in force (a change
+    // of key encrypts it anew, or removes it when it cannot).
+    static QString SafetyCopyPath();
     // Asked for the password of a file to restore that neither the key in force
     // nor the fixed key opens: tries what the user types with `opens` until it
     // returns true, and returns false when the user gives up.
@@ -136,6 +139,8 @@ private:
     void openConnection();
     void openKeyedConnection();
     void removeLeftovers();
+    QString pendingCopyNote() const;
+    void rekeySafetyCopy(const DbKey& before);
     void ensureOpen();
     void applyWidePageCache();
     void closeResultSets();
