@@ -1,7 +1,15 @@
 // The program's own files as others may find them: the one-copy lock and its
 // socket, leftovers of a killed run, copies under a changed key, modes and links.
+#include "KillAtWrite.h"
 #include "TestEnv.h"
+#include "base/Exceptions.h"
+#include "base/Log.h"
 #include "desktop/SingleInstance.h"
+#include "frame/FirstStart.h"
+#include "store/BookmarkTransfer.h"
+#include "store/DbConnection.h"
+#include "store/NoteTransfer.h"
+#include "store/TDbAccess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -177,6 +185,42 @@ private:
     QByteArray m_old;
 };
 
+void writeRootNote(const QString& text)
+{
+    DbAccess->ExecBound(QStringLiteral("INSERT OR REPLACE INTO NoteBook (TypeID, ReMark) VALUES (0, ?1)"), {text});
+}
+
+// The root note of a database file opened with `key`, or "(wrong key)".
+QString rootNoteIn(const QString& path, const DbKey& key)
+{
+    DbConnection db;
+    db.open(path, key);
+    if (!db.keyFits()) {
+        return QStringLiteral("(wrong key)");
+    }
+    const QString note = db.scalar(QStringLiteral("select ReMark from NoteBook where TypeID=0"));
+    db.close();
+    return note;
+}
+
+uid_t ownerOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+QString detailOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EDBException& e) {
+        return e.UserMessage() + u'\n' + e.Message();
+    }
+    return QStringLiteral("(done)");
+}
+
 } // namespace
 
 class TestFiles : public QObject
@@ -188,6 +232,15 @@ private slots:
     void oneCopyWhateverTheLockFile();
     void refusedWhereNoLockCanBeTaken();
     void handOverReachesOnlyTheHolder();
+    void leftoversOfAKillAreCleared_data();
+    void leftoversOfAKillAreCleared();
+    void safetyCopyFollowsTheKey();
+    void linkedDatabaseKeepsItsLink();
+    void userDataIsPrivateWhateverTheUmask_data();
+    void userDataIsPrivateWhateverTheUmask();
+    void replacedDatabaseKeepsOwnerAndMode();
+    void plantedLinksAreRefused_data();
+    void plantedLinksAreRefused();
 };
 
 void TestFiles::oneCopyWhateverTheLockFile_data()
@@ -331,6 +384,270 @@ void TestFiles::handOverReachesOnlyTheHolder()
     const QString elsewhere = SingleInstance::SocketPath(env.dbPath());
     QVERIFY2(!elsewhere.isEmpty() && !elsewhere.startsWith(runtime), qPrintable(elsewhere));
     QCOMPARE(modeOf(QFileInfo(elsewhere).absolutePath()) & 0777, mode_t(0700));
+}
+
+void TestFiles::leftoversOfAKillAreCleared_data()
+{
+    QTest::addColumn<QString>("copy"); // relative to the program folder
+    QTest::newRow("a backup elsewhere") << QStringLiteral("elsewhere/backup.bat");
+    QTest::newRow("the safety copy") << QStringLiteral("tmpData.bat");
+}
+
+// A copy killed half-way leaves its unfinished file (and the engine's journal of
+// it): the next start removes them, and nothing else.
+void TestFiles::leftoversOfAKillAreCleared()
+{
+    QFETCH(QString, copy);
+    TestEnv env(false);
+    QVERIFY(QDir().mkdir(env.file(QStringLiteral("elsewhere"))));
+    const QString destination = env.file(copy);
+    const QString part = destination + QStringLiteral(".part");
+    const QString notOurs = env.file(QStringLiteral("elsewhere/notes.part"));
+    {
+        QFile other(notOurs);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+    }
+    {
+        QVERIFY(env.db->Connect());
+        writeRootNote(QString(200000, u'x')); // some pages to write
+        env.db->WriteBack();
+        env.db.reset();
+        DbAccess = nullptr;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        killAtWrite(qPrintable(QFileInfo(part).fileName()), 5);
+        TDbAccess db;
+        DbAccess = &db;
+        if (db.Connect()) {
+            try {
+                db.BackupTo(destination);
+            } catch (...) {
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy was not killed half-way");
+    QVERIFY(QFileInfo::exists(part));
+    QVERIFY(!QFileInfo::exists(destination));
+
+    TDbAccess db;
+    DbAccess = &db;
+    QVERIFY(db.Connect());
+    const QStringList left = QDir(env.folder()).entryList(QDir::Files | QDir::Hidden) +
+                             QDir(env.file(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(!left.join(u' ').contains(QStringLiteral(".part-")) && !QFileInfo::exists(part) &&
+                 !left.join(u' ').contains(QStringLiteral("copying")),
+             qPrintable(left.join(u' ')));
+    QVERIFY(QFileInfo::exists(notOurs));
+    // The command itself runs as before.
+    db.BackupTo(destination);
+    QVERIFY(QFileInfo::exists(destination));
+    DbAccess = nullptr;
+}
+
+// A safety copy is encrypted with the key in force: turning the password on,
+// changing it and turning it off take it along; one no key in force opens goes.
+void TestFiles::safetyCopyFollowsTheKey()
+{
+    TestEnv env;
+    const QString safety = TDbAccess::SafetyCopyPath();
+    writeRootNote(QStringLiteral("before the restore"));
+    BackupTo(safety);
+    writeRootNote(QStringLiteral("now"));
+
+    const DbKey first = DbKey::fromPassword(QStringLiteral("first password"));
+    const DbKey second = DbKey::fromPassword(QStringLiteral("second password"));
+    for (const DbKey& key : {first, second, DbKey()}) {
+        DbAccess->ChangeKey(key);
+        QCOMPARE(rootNoteIn(safety, key), QStringLiteral("before the restore"));
+        for (const DbKey& other : {first, second, DbKey()}) {
+            if (!(other == key)) {
+                QCOMPARE(rootNoteIn(safety, other), QStringLiteral("(wrong key)"));
+            }
+        }
+    }
+    // Made under a password no longer known here: removed rather than kept.
+    {
+        DbConnection foreign;
+        foreign.open(safety, DbKey());
+        QVERIFY(foreign.keyFits());
+        foreign.exec(QStringLiteral("PRAGMA rekey = 'a password from long ago'"));
+        QVERIFY(foreign.close());
+    }
+    DbAccess->ChangeKey(first);
+    QVERIFY(!QFileInfo::exists(safety));
+    QVERIFY(!QFileInfo::exists(safety + QStringLiteral(".rekey")));
+}
+
+// A database that is a link (into a synced folder, say) stays one: a change of
+// key and a restore replace the file it points at.
+void TestFiles::linkedDatabaseKeepsItsLink()
+{
+    TestEnv env(false);
+    const QString synced = env.file(QStringLiteral("synced"));
+    QVERIFY(QDir().mkdir(synced));
+    const QString target = synced + QStringLiteral("/bookkeep.dat");
+    QVERIFY(QFile::rename(env.dbPath(), target));
+    QVERIFY(QFile::link(target, env.dbPath()));
+    QVERIFY(env.db->Connect());
+    writeRootNote(QStringLiteral("backed up"));
+    const QString backup = env.file(QStringLiteral("backup.bat"));
+    BackupTo(backup);
+    writeRootNote(QStringLiteral("typed later"));
+
+    const DbKey key = DbKey::fromPassword(QStringLiteral("password"));
+    DbAccess->ChangeKey(key);
+    QVERIFY(QFileInfo(env.dbPath()).isSymLink());
+    QCOMPARE(rootNoteIn(target, key), QStringLiteral("typed later"));
+    DbAccess->RestoreFrom(backup);
+    QVERIFY(QFileInfo(env.dbPath()).isSymLink());
+    QCOMPARE(QFileInfo(env.dbPath()).symLinkTarget(), target);
+    QCOMPARE(rootNoteIn(target, key), QStringLiteral("backed up"));
+    // Nothing of the program's is left beside the link or the file.
+    const QStringList beside = QDir(synced).entryList(QDir::Files) + QDir(env.folder()).entryList(QDir::Files);
+    QVERIFY2(!beside.join(u' ').contains(QRegularExpression(QStringLiteral("rekey|restore|part"))),
+             qPrintable(beside.join(u' ')));
+}
+
+void TestFiles::userDataIsPrivateWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+}
+
+void TestFiles::userDataIsPrivateWhateverTheUmask()
+{
+    QFETCH(int, mask);
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restoreMask = qScopeGuard([before] { ::umask(before); });
+    TestEnv env;
+    writeRootNote(QStringLiteral("private"));
+    QStringList files = {env.dbPath(), env.dbPath() + QStringLiteral("-wal")};
+    // The files a change of key and a restore write before they take its place.
+    QStringList staged;
+    TDbAccess::setStepHookForTesting([&](const char* step) {
+        if (std::strcmp(step, "closed") == 0) {
+            for (const char* suffix : {".rekey", ".restore"}) {
+                if (QFileInfo::exists(env.dbPath() + QLatin1String(suffix))) {
+                    staged << QStringLiteral("%1 %2").arg(suffix).arg(
+                        modeOf(env.dbPath() + QLatin1String(suffix)) & 0777, 0, 8);
+                }
+            }
+        }
+    });
+    const auto noHook = qScopeGuard([] { TDbAccess::setStepHookForTesting({}); });
+    WriteLog(QStringLiteral("an entry"));
+    files << env.file(LogFileName(QDate(2024, 3, 15)));
+    const QString backup = env.file(QStringLiteral("backup.bat"));
+    BackupTo(backup);
+    BackupTo(TDbAccess::SafetyCopyPath());
+    files << backup << TDbAccess::SafetyCopyPath();
+    DbAccess->ChangeKey(DbKey::fromPassword(QStringLiteral("password")));
+    DbAccess->RestoreFrom(backup, [](const std::function<bool(const DbKey&)>& opens) { return opens(DbKey()); });
+    QCOMPARE(staged, (QStringList{QStringLiteral(".rekey 600"), QStringLiteral(".restore 600")}));
+    const QString bookmarks = env.file(QStringLiteral("out/bookmarks.html"));
+    QVERIFY(QDir().mkdir(env.file(QStringLiteral("out"))));
+    ExportBookmarkFile(bookmarks, 0);
+    files << bookmarks;
+    const NoteExportResult notes = ExportNotes(0, env.file(QStringLiteral("out/new/notes")));
+    files << notes.folder + QStringLiteral("/根目录.txt");
+    for (const QString& file : files) {
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(modeOf(file) & 0777, mode_t(0600));
+    }
+    // Every folder the program made on the way.
+    const QString data = env.file(QStringLiteral("data/Vornet-Halvik"));
+    QVERIFY(FirstStart::MakeDataFolder(data));
+    for (const QString& folder : {env.file(QStringLiteral("out/new")), env.file(QStringLiteral("out/new/notes")),
+                                  notes.folder, env.file(QStringLiteral("data")), data}) {
+        QCOMPARE(modeOf(folder) & 0777, mode_t(0700));
+    }
+}
+
+// A change of key or a restore gives the new file the owner and mode the user
+// gave the database.
+void TestFiles::replacedDatabaseKeepsOwnerAndMode()
+{
+    TestEnv env;
+    const QString backup = env.file(QStringLiteral("backup.bat"));
+    BackupTo(backup);
+    QVERIFY(::chmod(QFile::encodeName(env.dbPath()).constData(), 0640) == 0);
+    const uid_t owner = isRoot() ? kNobody : ::geteuid();
+    if (isRoot()) {
+        QVERIFY(::chown(QFile::encodeName(env.dbPath()).constData(), kNobody, kNobody) == 0);
+    }
+    DbAccess->ChangeKey(DbKey::fromPassword(QStringLiteral("password")));
+    QCOMPARE(modeOf(env.dbPath()) & 07777, mode_t(0640));
+    QCOMPARE(ownerOf(env.dbPath()), owner);
+    QVERIFY(::chmod(QFile::encodeName(env.dbPath()).constData(), 0600) == 0);
+    DbAccess->RestoreFrom(backup, [](const std::function<bool(const DbKey&)>& opens) { return opens(DbKey()); });
+    QCOMPARE(modeOf(env.dbPath()) & 07777, mode_t(0600));
+    QCOMPARE(ownerOf(env.dbPath()), owner);
+}
+
+void TestFiles::plantedLinksAreRefused_data()
+{
+    QTest::addColumn<QString>("name"); // in the program folder
+    QTest::addColumn<QString>("command");
+    QTest::newRow("restore's copy in") << QStringLiteral("bookkeep.dat.restore-in") << QStringLiteral("restore");
+    QTest::newRow("restore's new file") << QStringLiteral("bookkeep.dat.restore") << QStringLiteral("restore");
+    QTest::newRow("change of key's new file") << QStringLiteral("bookkeep.dat.rekey") << QStringLiteral("rekey");
+    QTest::newRow("safety copy's unfinished file") << QStringLiteral("tmpData.bat.part") << QStringLiteral("safety");
+    QTest::newRow("backup's unfinished file") << QStringLiteral("backup.bat.part") << QStringLiteral("backup");
+    QTest::newRow("the day's log") << QStringLiteral("Log20240315.log") << QStringLiteral("log");
+}
+
+// A link someone put at one of the program's own names is never written
+// through: the command refuses and says why, and the file it points at stays.
+void TestFiles::plantedLinksAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    TestEnv env;
+    const QString backup = env.file(QStringLiteral("backup.bat"));
+    BackupTo(backup);
+    QFile::remove(backup);
+    const QString victim = env.file(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("someone else's");
+    }
+    QVERIFY(QFile::link(victim, env.file(name)));
+    // A start does not remove it either.
+    TDbAccess again;
+    DbAccess = &again;
+    QVERIFY(again.Connect());
+    QVERIFY(QFileInfo(env.file(name)).isSymLink());
+
+    QString said;
+    if (command == u"restore") {
+        BackupTo(env.file(QStringLiteral("source.bat")));
+        said = detailOf([&] { again.RestoreFrom(env.file(QStringLiteral("source.bat"))); });
+        QVERIFY2(said.startsWith(QStringLiteral("数据库恢复失败！")), qPrintable(said));
+    } else if (command == u"rekey") {
+        said = detailOf([&] { again.ChangeKey(DbKey::fromPassword(QStringLiteral("password"))); });
+        QVERIFY2(said.startsWith(QStringLiteral("数据库重新加密失败！")), qPrintable(said));
+        QCOMPARE(again.Key(), DbKey());
+    } else if (command == u"safety") {
+        said = detailOf([&] { again.BackupTo(TDbAccess::SafetyCopyPath()); });
+    } else if (command == u"backup") {
+        said = detailOf([&] { again.BackupTo(backup); });
+        QVERIFY(!QFileInfo::exists(backup));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("无法写入日志 .*符号链接")));
+        WriteLog(QStringLiteral("数据恢复！"));
+    }
+    if (command != u"log") {
+        QVERIFY2(said.contains(name) && said.contains(QStringLiteral("符号链接")), qPrintable(said));
+    }
+    QCOMPARE(readAll(victim), QByteArray("someone else's"));
+    QVERIFY(QFileInfo(env.file(name)).isSymLink());
+    DbAccess = env.db.get();
 }
 
 QTEST_MAIN(TestFiles)
