@@ -61,8 +61,9 @@ void runPiece(sqlite3* db, const QString& piece)
     }
 }
 
-// Only a plain file is removed at the name itself: a link someone put there is
-// left for the user to see, as the refusal that named it said.
+// Removes one of the program's own files, or what a killed run left of it. Only
+// a plain file is removed at the name itself: a link someone put there is left
+// for the user to see (the command that needs the name refuses it and says why).
 void removeWithJournal(const QString& path)
 {
     if (PrivateFiles::Obstacle(path).isEmpty()) {
@@ -71,14 +72,6 @@ void removeWithJournal(const QString& path)
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         QFile::remove(path + QLatin1String(suffix));
     }
-}
-
-// Removes what a killed run left at one of the program's own names; a link or
-// anything else put there is left alone (the next command that needs the name
-// refuses it and says why).
-void clearLeftover(const QString& path)
-{
-    removeWithJournal(path);
 }
 
 // Makes `part` anew as an empty file of the user's alone, never through a link.
@@ -412,24 +405,29 @@ void TDbAccess::removeLeftovers()
     // file itself is whole either way.
     const QString real = realFile(DatabasePath());
     for (const char* suffix : {".rekey", ".restore", ".restore-in", ".restore-in.part"}) {
-        clearLeftover(real + QLatin1String(suffix));
+        removeWithJournal(real + QLatin1String(suffix));
     }
     // The safety copy's unfinished forms: made anew, taken aside for its own
     // restore, or encrypted anew.
     for (const char* suffix : {".part", ".rekey"}) {
-        clearLeftover(SafetyCopyPath() + QLatin1String(suffix));
+        removeWithJournal(SafetyCopyPath() + QLatin1String(suffix));
     }
     for (const char* name : {"tmpData.restoring", "tmpData.restoring.part"}) {
-        clearLeftover(AppPath() + QLatin1String(name));
+        removeWithJournal(AppPath() + QLatin1String(name));
     }
     // A backup's unfinished copy, wherever the user sent it.
+    // Only a note the program wrote is followed.
     const QString note = pendingCopyNote();
-    const QByteArray part = ReadFileStart(QFile::encodeName(note), 4096);
-    const QString partPath = QFile::decodeName(part);
-    if (partPath.endsWith(QLatin1String(".part")) && !partPath.contains(QChar(0))) {
-        clearLeftover(partPath);
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(note).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        const QString part = QFile::decodeName(ReadFileStart(QFile::encodeName(note), 4096));
+        if (part.endsWith(QLatin1String(".part")) && !part.contains(QChar(0))) {
+            removeWithJournal(part);
+        }
     }
-    clearLeftover(note);
+    removeWithJournal(note);
 }
 
 bool TDbAccess::Connect(QString* error)
