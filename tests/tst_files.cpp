@@ -311,6 +311,15 @@ void TestFiles::refusedWhereNoLockCanBeTaken()
     QCOMPARE(copy.said, 'X');
     QVERIFY2(copy.refusal.contains(lock) && copy.refusal.contains(QStringLiteral("没有权限")),
              qPrintable(copy.refusal));
+
+    // Held by a copy that cannot be reached (another user's): said, not waited on in silence.
+    QVERIFY(QFile::remove(lock));
+    QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), asOther ? 0777 : 0700) == 0);
+    Copy holder(env.dbPath(), asOther);
+    QCOMPARE(holder.said, 'R');
+    SingleInstance late(env.dbPath());
+    QVERIFY(!late.Claim(300));
+    QVERIFY2(late.Refusal().contains(QStringLiteral("联系不到")), qPrintable(late.Refusal()));
 }
 
 // The copy that holds the lock is the one a later copy reaches, also when someone

@@ -225,6 +225,10 @@ bool SingleInstance::Claim(int patienceMs)
             return false;
         }
         if (waited.elapsed() > patienceMs) {
+            // Held by a copy that cannot be reached: another user's, or one that hangs.
+            m_refusal = QStringLiteral("数据库 %1 正被另一个 Vornet-Halvik 使用，但联系不到它（它可能属于另一个用户，"
+                                       "或没有响应）。请先退出那个程序再启动。")
+                            .arg(QDir::toNativeSeparators(m_databasePath));
             return false;
         }
         QThread::msleep(100);

@@ -20,14 +20,14 @@ public:
 
     // True when this copy is the one to run. Otherwise either the running copy
     // has been asked to show itself (waiting up to `patience` ms for it to start
-    // listening), or no lock can be taken here and Refusal() says why; this copy
-    // should end either way.
+    // listening), or no lock can be taken here, or the copy that holds it could
+    // not be reached, and Refusal() says why; this copy should end either way.
     bool Claim(int patienceMs = 10000);
     // Holds the lock without listening or asking the running copy anything: false
     // while another copy holds it, or when no lock can be taken (Refusal()).
     bool HoldWithoutHandOver();
-    // Why no lock could be taken, in Chinese, naming the files; empty when the
-    // lock is ours or another copy holds it.
+    // Why this copy cannot run, in Chinese, naming the files; empty when the
+    // lock is ours or the copy that holds it was asked to show itself.
     QString Refusal() const
     {
         return m_refusal;
