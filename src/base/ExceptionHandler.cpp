@@ -29,11 +29,14 @@ void TZentException::ReportException(const std::exception& error)
     LastMessage = app ? app->Message() : QString::fromUtf8(error.what());
     LastUserMessage.clear();
     LastStatement.clear();
+    // The box runs a loop of its own, in which another error may be reported and
+    // overwrite the Last texts: this report shows and logs its own copies.
+    const QString message = LastMessage;
     if (const auto* db = dynamic_cast<const EDBException*>(&error)) {
         LastUserMessage = db->UserMessage();
         LastStatement = db->Statement();
-        ShowErrorDetail(LastUserMessage, LastMessage, LastStatement);
+        ShowErrorDetail(db->UserMessage(), message, db->Statement());
         return;
     }
-    ShowError(LastMessage);
+    ShowError(message);
 }
