@@ -508,15 +508,24 @@ void TFormMain::UpdateTrayTip()
 
 bool TFormMain::event(QEvent* event)
 {
-    if (event->type() == AlamEvent::Snooze) {
-        const auto* snooze = static_cast<AlamEvent*>(event);
-        Guarded([&] { ts3->WMAlamSnooze(snooze->ID, snooze->Moment); });
-        return true;
-    }
-    if (event->type() == AlamEvent::Delete || event->type() == AlamEvent::Seen) {
-        const int id = static_cast<AlamEvent*>(event)->ID;
-        const bool remove = event->type() == AlamEvent::Delete;
-        Guarded([&] { remove ? ts3->WMAlamDelete(id) : ts3->WMAlamSeen(id); });
+    if (event->type() == AlamEvent::Snooze || event->type() == AlamEvent::Delete || event->type() == AlamEvent::Seen) {
+        auto* answer = static_cast<AlamEvent*>(event);
+        try {
+            if (event->type() == AlamEvent::Snooze) {
+                ts3->WMAlamSnooze(answer->ID, answer->Moment);
+            } else if (event->type() == AlamEvent::Delete) {
+                ts3->WMAlamDelete(answer->ID);
+            } else {
+                ts3->WMAlamSeen(answer->ID);
+            }
+        } catch (...) {
+            // The window that sent it still holds the answer and reports the error.
+            if (answer->Failure) {
+                *answer->Failure = std::current_exception();
+            } else {
+                ExceptionHandler.HandleException(std::current_exception());
+            }
+        }
         return true;
     }
     return QMainWindow::event(event);

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <exception>
 
-// The two messages an alert window posts to the main window, carrying the
-// reminder's ID: posted, never sent, so they are handled after the alert closed.
+// The answers to a reminder that the alert windows hand to the main window,
+// carrying the reminder's ID. An alert sends its answer and waits for it to be
+// stored: it closes only then, so an answer the database refused is not lost.
 class AlamEvent : public QEvent
 {
 public:
@@ -17,4 +19,16 @@ public:
 
     const int ID;
     const QDateTime Moment;
+    // Where the main window puts the error of an answer it could not store, for
+    // the sender to show; without it (a posted answer) the main window reports it.
+    std::exception_ptr* Failure = nullptr;
 };
+
+// Hands an answer to the main window and waits until it is stored; returns the
+// error that kept it from being stored, or null. Without a main window nothing
+// is stored and nothing fails.
+std::exception_ptr SendAlamAnswer(QObject* mainWindow, QEvent::Type type, int id,
+                                  const QDateTime& moment = QDateTime());
+
+// Why an answer was not stored, in a line for the window that still holds it.
+QString AlamAnswerFailureText(std::exception_ptr failure);

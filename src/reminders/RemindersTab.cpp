@@ -264,7 +264,8 @@ void RemindersTab::WMAlamDelete(int id)
 void RemindersTab::WMAlamSnooze(int id, const QDateTime& moment)
 {
     AlamStore.Snooze(QString::number(id), moment);
-    Refill();
+    // Stored: a list that fails to fill again is a matter of its own.
+    Guarded([this] { Refill(); });
 }
 
 void RemindersTab::WMAlamSeen(int id)

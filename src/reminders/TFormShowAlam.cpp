@@ -63,6 +63,15 @@ TFormShowAlam::TFormShowAlam(const QString& id, const QString& text, bool daily,
     centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmo1->document()->setDefaultTextOption(centred);
     layout->addWidget(mmo1, 1);
+    lblFailed = new QLabel(this);
+    lblFailed->setObjectName(QStringLiteral("lblFailed"));
+    lblFailed->setAlignment(Qt::AlignCenter);
+    lblFailed->setWordWrap(true);
+    QPalette alarm = lblFailed->palette();
+    alarm.setColor(QPalette::WindowText, Qt::red);
+    lblFailed->setPalette(alarm);
+    lblFailed->hide();
+    layout->addWidget(lblFailed);
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -268,18 +277,35 @@ void TFormShowAlam::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TFormShowAlam::post(int type, const QDateTime& moment)
+void TFormShowAlam::answer(int type, const QDateTime& moment)
 {
-    if (m_mainWindow) {
-        QCoreApplication::postEvent(m_mainWindow,
-                                    new AlamEvent(static_cast<QEvent::Type>(type), RecordID.toInt(), moment));
+    // A second click while the first answer's error box is open waits for that one.
+    if (m_answering) {
+        return;
+    }
+    m_answering = true;
+    QPointer<TFormShowAlam> self(this);
+    const std::exception_ptr failure =
+        SendAlamAnswer(m_mainWindow, static_cast<QEvent::Type>(type), RecordID.toInt(), moment);
+    if (!self) {
+        return;
+    }
+    if (!failure) {
+        m_answering = false;
+        close();
+        return;
+    }
+    lblFailed->setText(AlamAnswerFailureText(failure));
+    lblFailed->show();
+    ExceptionHandler.HandleException(failure);
+    if (self) {
+        m_answering = false;
     }
 }
 
 void TFormShowAlam::SnoozeTo(const QDateTime& moment)
 {
-    post(AlamEvent::Snooze, moment);
-    close();
+    answer(AlamEvent::Snooze, moment);
 }
 
 QMenu* TFormShowAlam::SnoozeMenu(QWidget* owner, std::function<void(const QDateTime&)> chosen)
@@ -331,18 +357,20 @@ QDateTime TFormShowAlam::AskSnoozeMoment(QWidget* parent)
 
 void TFormShowAlam::btnOkSaveClick()
 {
-    if (!IsDaily) {
-        post(AlamEvent::Seen);
+    if (IsDaily) {
+        close();
+        return;
     }
-    close();
+    answer(AlamEvent::Seen);
 }
 
 void TFormShowAlam::btnOkDelClick()
 {
-    if (!IsDaily) {
-        post(AlamEvent::Delete);
+    if (IsDaily) {
+        close();
+        return;
     }
-    close();
+    answer(AlamEvent::Delete);
 }
 
 void ShowAlamAlert(const QString& id, const QString& text, bool daily, const QDateTime& due)

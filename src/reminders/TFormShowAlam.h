@@ -13,8 +13,9 @@ class QTextEdit;
 
 // The alert of a due reminder: rolls in at the bottom-right of the screen, stays
 // on top without taking the keyboard, chimes, and is answered with its buttons.
-// A once-only reminder's answer is posted to the main window; a daily one's only
-// closes the alert. A closed alert frees itself.
+// A once-only reminder's answer goes to the main window, and the alert closes
+// once it is stored; one the database refused keeps the alert open with the
+// reason. A daily one's only closes the alert. A closed alert frees itself.
 class TFormShowAlam : public QWidget
 {
     Q_OBJECT
@@ -36,8 +37,9 @@ public:
     // Invalid where the screen holds no more.
     static QRect PlaceOnScreen(const QSize& size, int place = 0);
 
-    QLabel* lblDue = nullptr;  // the due moment, above the text
-    QTextEdit* mmo1 = nullptr; // the reminder text
+    QLabel* lblDue = nullptr;    // the due moment, above the text
+    QTextEdit* mmo1 = nullptr;   // the reminder text
+    QLabel* lblFailed = nullptr; // why the last answer was not stored; hidden until then
     QWidget* pnlBottom = nullptr;
     QPushButton* btnOkSave = nullptr;
     QPushButton* btnOkDel = nullptr;
@@ -70,7 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void post(int type, const QDateTime& moment = QDateTime());
+    // Stores an answer and closes; on failure stays open and says why.
+    void answer(int type, const QDateTime& moment = QDateTime());
 
     bool keysGuarded() const;
     void showText();
@@ -78,6 +81,7 @@ private:
     QPointer<QObject> m_mainWindow;
     const QString m_text;
     bool m_rolledIn = false;
+    bool m_answering = false; // an answer waits for the database (or its error box)
     QElapsedTimer m_shown;
     quint64 m_order = 0; // opening order
 };
