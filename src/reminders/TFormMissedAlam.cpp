@@ -3,12 +3,17 @@
 #include "AlamEvents.h"
 #include "TFormShowAlam.h"
 #include "base/ExceptionHandler.h"
+#include "base/Messages.h"
 #include "store/ListRows.h"
 
-#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -34,6 +39,14 @@ TFormMissedAlam::TFormMissedAlam(QObject* mainWindow)
     lvMissed->setRootIsDecorated(false);
     lvMissed->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(lvMissed, 1);
+    lblFailed = new QLabel(this);
+    lblFailed->setObjectName(QStringLiteral("lblFailed"));
+    lblFailed->setWordWrap(true);
+    QPalette alarm = lblFailed->palette();
+    alarm.setColor(QPalette::WindowText, Qt::red);
+    lblFailed->setPalette(alarm);
+    lblFailed->hide();
+    layout->addWidget(lblFailed);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     btnOkDel = new QPushButton(QStringLiteral("看到了并删除"), this);
@@ -69,6 +82,10 @@ TFormMissedAlam* TFormMissedAlam::ShowMissed(const ListRows& rows, QObject* main
     // After whatever shows in the same turn (the main window at start-up): a window
     // manager puts the window mapped last on top, and this one must not be covered.
     QTimer::singleShot(0, g_current.data(), [] {
+        if (!g_current->isVisible()) {
+            g_current->setGeometry(
+                OpeningPlace(g_current->size(), qobject_cast<QWidget*>(g_current->m_mainWindow.data())));
+        }
         g_current->show();
         g_current->raise();
     });
@@ -84,30 +101,73 @@ void TFormMissedAlam::add(const ListRows& rows)
     }
 }
 
-QList<int> TFormMissedAlam::takeChosen()
+QRect TFormMissedAlam::OpeningPlace(const QSize& size, const QWidget* mainWindow)
 {
+    QScreen* screen = nullptr;
+    QPoint centre;
+    if (mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized()) {
+        screen = mainWindow->screen();
+        centre = mainWindow->frameGeometry().center();
+    } else {
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    }
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    QRect place(QPoint(), size);
+    if (!screen) {
+        return place;
+    }
+    const QRect area = screen->availableGeometry();
+    place.moveCenter(centre.isNull() ? area.center() : centre);
+    // Whole on the screen, a frame's width in from its edges.
+    constexpr int kFrame = 30;
+    place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - kFrame / 4 - place.width())));
+    place.moveTop(
+        std::max(area.top() + kFrame, std::min(place.top(), area.bottom() + 1 - kFrame / 4 - place.height())));
+    return place;
+}
+
+void TFormMissedAlam::answer(int type, const QString& askAll, const QDateTime& moment)
+{
+    if (m_answering || lvMissed->topLevelItemCount() == 0) {
+        return;
+    }
+    m_answering = true;
+    QPointer<TFormMissedAlam> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_answering = false;
+        }
+    });
     QList<QTreeWidgetItem*> chosen = lvMissed->selectedItems();
     if (chosen.isEmpty()) {
+        if (!AskConfirm(askAll) || !self) {
+            return;
+        }
         for (int i = 0; i < lvMissed->topLevelItemCount(); ++i) {
             chosen.append(lvMissed->topLevelItem(i));
         }
     }
-    QList<int> ids;
-    for (QTreeWidgetItem* item : chosen) {
-        ids.append(item->text(0).toInt());
-        delete item;
+    QStringList ids;
+    for (const QTreeWidgetItem* item : std::as_const(chosen)) {
+        ids.append(item->text(0));
     }
-    return ids;
-}
-
-void TFormMissedAlam::post(int type, const QDateTime& moment)
-{
-    const QList<int> ids = takeChosen();
-    if (m_mainWindow) {
-        for (int id : ids) {
-            QCoreApplication::postEvent(m_mainWindow, new AlamEvent(static_cast<QEvent::Type>(type), id, moment));
+    for (const QString& id : std::as_const(ids)) {
+        const std::exception_ptr failure =
+            SendAlamAnswer(m_mainWindow, static_cast<QEvent::Type>(type), id.toInt(), moment);
+        if (!self) {
+            return;
         }
+        if (failure) {
+            lblFailed->setText(AlamAnswerFailureText(failure));
+            lblFailed->show();
+            ExceptionHandler.HandleException(failure);
+            return;
+        }
+        qDeleteAll(lvMissed->findItems(id, Qt::MatchExactly, 0));
     }
+    lblFailed->hide();
     if (lvMissed->topLevelItemCount() == 0) {
         close();
     }
@@ -115,15 +175,15 @@ void TFormMissedAlam::post(int type, const QDateTime& moment)
 
 void TFormMissedAlam::btnOkDelClick()
 {
-    post(AlamEvent::Delete);
+    answer(AlamEvent::Delete, QStringLiteral("没有选中提醒，确定要删除全部错过的提醒吗？"));
 }
 
 void TFormMissedAlam::btnOkSaveClick()
 {
-    post(AlamEvent::Seen);
+    answer(AlamEvent::Seen, QStringLiteral("没有选中提醒，确定要将全部错过的提醒标为看过吗？"));
 }
 
 void TFormMissedAlam::SnoozeTo(const QDateTime& moment)
 {
-    post(AlamEvent::Snooze, moment);
+    answer(AlamEvent::Snooze, QStringLiteral("没有选中提醒，确定要推迟全部错过的提醒吗？"), moment);
 }
