@@ -375,6 +375,25 @@ void TFormShowAlam::btnOkDelClick()
 
 void ShowAlamAlert(const QString& id, const QString& text, bool daily, const QDateTime& due)
 {
+    // With the clock set back the same second comes round again: an alert still
+    // waiting for its answer gets no twin.
+    if (due.isValid()) {
+        const QString wall = due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const auto same = [&](const QString& otherId, const QDateTime& otherDue) {
+            return otherId == id && otherDue.isValid() &&
+                   otherDue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) == wall;
+        };
+        for (const Waiting& w : std::as_const(g_waiting)) {
+            if (same(w.id, w.due)) {
+                return;
+            }
+        }
+        for (const TFormShowAlam* alert : TFormShowAlam::OpenAlerts()) {
+            if (!alert->isHidden() && same(alert->RecordID, alert->DueAt)) {
+                return;
+            }
+        }
+    }
     g_waiting.append({id, text, daily, due});
     showWaiting();
 }

@@ -54,7 +54,10 @@ inline const QString AlamChange =
     QStringLiteral("update Alam set AlamTime='%s',AlamDate='%s',ReDay='%s',Remark='%s',bLook=0 where ID=%s  ");
 inline const QString AlamSeen = QStringLiteral("update Alam set bLook=1 where ID=%s");
 inline const QString AlamDelete = QStringLiteral("delete from Alam where ID=%s ");
-inline const QString AlamDue = QStringLiteral("select ID,AlamDate,ReDay,Remark from Alam  where Alamtime=time() ");
+// A one-off reminder once seen is never due again, until it is changed: the same
+// second may come round again when the clock is set back.
+inline const QString AlamDue =
+    QStringLiteral("select ID,AlamDate,ReDay,Remark from Alam  where Alamtime=time() and (ReDay<>0 or bLook=0) ");
 inline const QString AlamList = QStringLiteral(
     "select ID,IIf(ReDay,'每天  '+format(Alamtime,'HH:mm:ss'),format(Alamtime+AlamDate,'yyyy-mm-dd HH:mm:ss')) ,  "
     "Remark,IIF(bLook,'看过的','') from  Alam where 1=1   ");
