@@ -143,13 +143,28 @@ int RemindersTab::CurrentFilter() const
 void RemindersTab::FillAlamList(int filter)
 {
     lv1->clear(); // a failed query leaves the list empty, not stale
+    const QDateTime now = Clock::now();
+    m_filledOn = now.date();
     FillListView(AlamStore.FillAlamList(filter), lv1, false);
-    markMissed(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    markMissed(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     emit scheduleChanged();
 }
 
 void RemindersTab::TimeTick(const QDateTime& now)
 {
+    const int filter = CurrentFilter();
+    if (m_filledOn.isValid() && now.date() != m_filledOn && (filter == TAlam::Today || filter == TAlam::Tomorrow)) {
+        // The same row stays chosen if the new day lists it too.
+        const QTreeWidgetItem* current = lv1->currentItem();
+        const QString id = current && current->isSelected() ? current->text(0) : QString();
+        FillAlamList(filter);
+        const QList<QTreeWidgetItem*> found =
+            id.isEmpty() ? QList<QTreeWidgetItem*>() : lv1->findItems(id, Qt::MatchExactly, 0);
+        if (!found.isEmpty()) {
+            lv1->setCurrentItem(found.first());
+        }
+        return;
+    }
     const QString text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // One comparison a second while nothing is about to pass.
     if (!m_nextMiss.isEmpty() && m_nextMiss < text) {

@@ -26,7 +26,9 @@ public:
     void Refill();
     // The filter code of the selected button.
     int CurrentFilter() const;
-    // Once a second: a row whose moment has passed unseen turns red by itself.
+    // Once a second: a row whose moment has passed unseen turns red by itself,
+    // and today's and tomorrow's lists follow the date when it changes (midnight,
+    // or the clock set to another day).
     void TimeTick(const QDateTime& now);
 
     QTreeWidget* lv1 = nullptr; // the reminders list
@@ -65,4 +67,5 @@ private:
 
     QButtonGroup* m_filters = nullptr;
     QString m_nextMiss; // the earliest moment of an unseen row still to come
+    QDate m_filledOn;   // the date the list was filled on
 };
