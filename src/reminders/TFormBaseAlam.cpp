@@ -8,6 +8,7 @@
 #include "store/TAlam.h"
 #include "widgets/Fonts.h"
 #include "widgets/Menus.h"
+#include "widgets/SectionTyping.h"
 #include "widgets/TextBoxes.h"
 
 #include <QCursor>
@@ -50,6 +51,8 @@ TFormBaseAlam::TFormBaseAlam(QWidget* parent) : TFormBaseDlg(parent)
     DBDay->setCalendarPopup(true);
     DBDay->setMinimumDate(QDate(1899, 12, 30));
     placeDesigned(DBDay, 264, 48, 100, 21);
+    SelectSectionOnClick(DBTime);
+    SelectSectionOnClick(DBDay);
     btn1 = new QPushButton(QStringLiteral("..."), area);
     btn1->setObjectName(QStringLiteral("btn1"));
     placeDesigned(btn1, 8, 48, 21, 21);
@@ -63,6 +66,9 @@ TFormBaseAlam::TFormBaseAlam(QWidget* parent) : TFormBaseDlg(parent)
     mmoNote = new QPlainTextEdit(area);
     mmoNote->setObjectName(QStringLiteral("mmoNote"));
     mmoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A sunken edge two pixels wide: a one-pixel edge falls on half a pixel at
+    // 150 %, where the text area covers it and the box looks cut at the bottom.
+    mmoNote->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     ScaleFont(mmoNote, 13);
     placeDesigned(mmoNote, 96, 116, 257, 98);
     btnAlamContext = new QPushButton(QStringLiteral("..."), area);

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/MainWindowRef.h"
 #include "widgets/Fonts.h"
+#include "widgets/SectionTyping.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -340,6 +341,7 @@ QDateTime TFormShowAlam::AskSnoozeMoment(QWidget* parent)
     when->setObjectName(QStringLiteral("dtpLater"));
     when->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     when->setCalendarPopup(true);
+    SelectSectionOnClick(when);
     layout->addWidget(when);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
