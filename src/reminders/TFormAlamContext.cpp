@@ -120,6 +120,9 @@ TFormEditAlamContext::TFormEditAlamContext(const QString& id, QWidget* parent) :
     mmoNote = new QPlainTextEdit(clientArea());
     mmoNote->setObjectName(QStringLiteral("mmoNote"));
     mmoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A sunken edge two pixels wide: a one-pixel edge falls on half a pixel at
+    // 150 %, where the text area covers it and the box looks cut at the bottom.
+    mmoNote->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     ScaleFont(mmoNote, 13);
     placeDesigned(mmoNote, 96, 32, 257, 98);
     setTabOrder(btnCancel, mmoNote);

@@ -56,6 +56,9 @@ TFormShowAlam::TFormShowAlam(const QString& id, const QString& text, bool daily,
     mmo1->setObjectName(QStringLiteral("mmo1"));
     mmo1->setReadOnly(true);
     mmo1->setAcceptRichText(false);
+    // A sunken edge two pixels wide: a one-pixel edge falls on half a pixel at
+    // 150 %, where the text area covers it and the box looks cut at the bottom.
+    mmo1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     ScaleFont(mmo1, 17);
     QPalette red = mmo1->palette();
     red.setColor(QPalette::Text, Qt::red);
