@@ -821,6 +821,8 @@ void TestReminders::missedWhileAway()
     missed->btnOkDel->click();
     QTRY_COMPARE(QueryInt(QStringLiteral("select count(*) from Alam where ID=%1").arg(first)), 0);
     QCOMPARE(texts(), QStringList{"2024-03-15 09:00:00 missed second"});
+    QVERIFY(env.messages.boxes().isEmpty());
+    env.messages.answer(true); // none chosen: all, once asked
     missed->btnOkSave->click();
     QTRY_VERIFY(missed.isNull());
     QTRY_COMPARE(QueryInt(QStringLiteral("select count(*) from Alam where bLook<>0")), 2);
