@@ -111,6 +111,7 @@ private slots:
     void missedAnswerWaitsForTheDatabase();
     void seenNeverAlertsAgain_data();
     void seenNeverAlertsAgain();
+    void noTwinWhileAnAlertWaits();
     void missedAsksBeforeActingOnAll_data();
     void missedAsksBeforeActingOnAll();
     void missedOpensWhereTheUserLooks();
@@ -297,6 +298,24 @@ void TestRemindersRobust::seenNeverAlertsAgain()
     tickAt(again);
     tickAt(again.addSecs(1));
     QCOMPARE(alerted, (QStringList{id, id}));
+}
+
+void TestRemindersRobust::noTwinWhileAnAlertWaits()
+{
+    const QDateTime due(kToday, QTime(9, 30, 0));
+    TestEnv env(true, due);
+    Chime::setPlayer([] {});
+    // The clock set back while the alert is still open brings its second round again.
+    ShowAlamAlert(QStringLiteral("1"), QStringLiteral("daily"), true, due);
+    ShowAlamAlert(QStringLiteral("1"), QStringLiteral("daily"), true, due);
+    QCOMPARE(TFormShowAlam::OpenAlerts().size(), 1);
+    // The next day's alert of a daily reminder is another one.
+    ShowAlamAlert(QStringLiteral("1"), QStringLiteral("daily"), true, due.addDays(1));
+    QCOMPARE(TFormShowAlam::OpenAlerts().size(), 2);
+    // Once answered, the same moment may alert again.
+    TFormShowAlam::OpenAlerts().first()->btnOkSave->click();
+    ShowAlamAlert(QStringLiteral("1"), QStringLiteral("daily"), true, due);
+    QTRY_COMPARE(TFormShowAlam::OpenAlerts().size(), 2);
 }
 
 void TestRemindersRobust::missedAsksBeforeActingOnAll_data()
