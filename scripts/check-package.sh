@@ -27,7 +27,7 @@ fail() {
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Found by dpkg-shlibdeps in the program itself, with their versions.
-for lib in libqt6widgets6 libsqlcipher0 libc6; do
+for lib in libqt6widgets6 libsqlcipher0 libsodium23 libc6; do
     grep -qE "(^|, )$lib \(>= [^)]+\)" <<<"$depends" || fail "$lib is not among the computed dependencies"
 done
 # Nothing of the sound or network stacks is linked; the chime's sound client is

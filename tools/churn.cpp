@@ -14,7 +14,9 @@
 //                              login settings to RekeyCycle::at(n), which encrypts
 //                              the file anew, and prints "K n", for n = STEP+1, ...
 //                              With STOP, it kills itself when the first change
-//                              reaches that step (TDbAccess::setStepHookForTesting).
+//                              reaches that step (TDbAccess::setStepHookForTesting);
+//                              for a file keyed by the engine's own stretching,
+//                              that first change is the one the login makes.
 //
 // The root note is always a prefix of one fixed endless text, so a check can tell
 // a lost or changed keystroke from a missing one.
@@ -190,6 +192,15 @@ int main(int argc, char** argv)
         QString error;
         const bool rekeying = args.at(0) == QLatin1String("rekey");
         const int step = rekeying && args.size() > 2 ? args.at(2).toInt() : 0;
+        // Set before the login: a file keyed the old way is keyed anew right there.
+        if (rekeying && args.size() > 3) {
+            const QByteArray stop = args.at(3).toLatin1();
+            TDbAccess::setStepHookForTesting([stop](const char* done) {
+                if (stop == done) {
+                    std::raise(SIGKILL);
+                }
+            });
+        }
         if (!db.Connect(&error) && !(rekeying && db.NeedsPassword() &&
                                      db.ConnectWith(DbKey::fromPassword(RekeyCycle::at(step).password), &error) ==
                                          TDbAccess::KeyResult::Opened)) {
@@ -197,14 +208,6 @@ int main(int argc, char** argv)
             return 1;
         }
         if (rekeying) {
-            if (args.size() > 3) {
-                const QByteArray stop = args.at(3).toLatin1();
-                TDbAccess::setStepHookForTesting([stop](const char* done) {
-                    if (stop == done) {
-                        std::raise(SIGKILL);
-                    }
-                });
-            }
             return rekey(step);
         }
         if (!running) {

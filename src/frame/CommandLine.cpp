@@ -217,6 +217,10 @@ int runOnDatabase(const Command& command, const std::function<void(const QString
             err(QStringLiteral("数据库连接失败！\n详细信息：%1").arg(error));
             return 1;
         }
+        if (!db.KeyConversionFailure().isEmpty()) {
+            err(QStringLiteral("数据文件未能改用更强的密钥加密，下次登录时将再次尝试。\n详细信息：%1")
+                    .arg(db.KeyConversionFailure()));
+        }
         loggedIn = true;
     }
     int rc = 1;

@@ -52,6 +52,11 @@ bool TApplication::ConnectDatabase(TDbAccess& db)
             return false;
         }
         if (result == TDbAccess::KeyResult::Opened) {
+            if (!db.KeyConversionFailure().isEmpty()) {
+                // The data is open and whole; only its stronger key must wait.
+                ShowErrorDetail(QStringLiteral("数据文件未能改用更强的密钥加密，下次登录时将再次尝试。"),
+                                db.KeyConversionFailure());
+            }
             return true;
         }
     }

@@ -47,7 +47,21 @@ void TFormPass::showEvent(QShowEvent* event)
 void TFormPass::btnOKClick()
 {
     QString typed = edtPass->text();
-    const bool right = Fits ? Fits(typed) : typed == Expected;
+    bool right = false;
+    if (Fits) {
+        // Trying a password as a file's key takes about half a second.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            right = Fits(typed);
+        } catch (...) {
+            QGuiApplication::restoreOverrideCursor();
+            Wipe(typed);
+            throw;
+        }
+        QGuiApplication::restoreOverrideCursor();
+    } else {
+        right = typed == Expected;
+    }
     Wipe(typed);
     if (!right) {
         throw EAppError(QStringLiteral("密码输入错误!"));

@@ -58,7 +58,11 @@ void DbConnection::open(const QString& path, bool create, int cipherPageSize)
 
 void DbConnection::open(const QString& path, const DbKey& key, bool create)
 {
-    openKeyed(path, key, create, DbFile::kCipherPageSize);
+    if (key.isPassword()) {
+        openKeyed(path, key.resolvedFor(path), create, DbFile::kCipherPageSize);
+    } else {
+        openKeyed(path, key, create, DbFile::kCipherPageSize);
+    }
 }
 
 bool DbConnection::keyFits()

@@ -39,7 +39,9 @@ public:
     // Opens and keys the file (with the fixed key). Without create, a missing file
     // fails. The page size is a parameter only so that a benchmark can compare others.
     void open(const QString& path, bool create = false, int cipherPageSize = DbFile::kCipherPageSize);
-    // Opens the file with the given key.
+    // Opens the file with the given key; a password is first made into the file's
+    // key, which takes half a second: whoever opens the file again resolves it once
+    // (DbKey::resolvedFor) and keeps that.
     void open(const QString& path, const DbKey& key, bool create = false);
     // Whether the key opens the file: false when the engine finds no database
     // under it (a wrong key, or not a database at all); other failures raise.

@@ -35,6 +35,17 @@ DbKey TConfig::KeyFor(bool on, const QString& password)
     return on ? DbKey::fromPassword(password) : DbKey();
 }
 
+bool TConfig::KeyInForceFits(const DbKey& wanted) const
+{
+    const DbKey& current = DbAccess->Key();
+    if (wanted.isFixed() || current.isFixed()) {
+        return wanted.isFixed() == current.isFixed();
+    }
+    // A key derived from a password no longer shows which: it is the stored
+    // password's, since that is written into the file with every change of key.
+    return !KeyFor(m_storedPass, m_storedPassWord).isFixed() && KeyFor(m_storedPass, m_storedPassWord) == wanted;
+}
+
 QString TConfig::StoredStatement() const
 {
     return writeStatement(m_storedPass, m_storedPassWord);
@@ -46,7 +57,7 @@ void TConfig::SaveConfig()
     QString real = writeStatement(bPass, PassWord);
     try {
         const DbKey key = KeyFor(bPass, PassWord);
-        if (key == DbAccess->Key()) {
+        if (KeyInForceFits(key)) {
             ExecSQL(real);
         } else {
             DbAccess->ChangeKey(key, real);
@@ -71,7 +82,7 @@ void TConfig::SaveConfig()
 void TConfig::ApplyKey()
 {
     const DbKey key = KeyFor(m_storedPass, m_storedPassWord);
-    if (!(key == DbAccess->Key())) {
+    if (!KeyInForceFits(key)) {
         DbAccess->ChangeKey(key);
     }
 }

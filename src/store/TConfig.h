@@ -32,6 +32,8 @@ public:
     QString statement;
 
 private:
+    // Whether the file's key is the one `wanted` (a password, or the fixed key) calls for.
+    bool KeyInForceFits(const DbKey& wanted) const;
     bool m_storedPass = false;
     QString m_storedPassWord;
 };

@@ -167,6 +167,8 @@ void runBatch(DbConnection& connection, const QString& batch)
 // `key`. Through the engine: it reads the latest commits, log included.
 void exportInto(DbConnection& from, const QString& part, const DbKey& key)
 {
+    // A bare password here would key the copy by the engine's cheap stretching.
+    Q_ASSERT(!key.isPassword());
     // Attached files open as the connection was opened, without creating one.
     createPart(part);
     sqlite3* db = from.handle();
@@ -335,7 +337,7 @@ void TDbAccess::openKeyedConnection()
         // itself is tried below as always.
         const QByteArray derived = FixedKeyWarmup::Take(DatabasePath());
         if (!derived.isEmpty()) {
-            m_openedWith = DbKey::fromPassword(QString::fromLatin1(derived));
+            m_openedWith = DbKey::fromRaw(derived);
             Connection.open(DatabasePath(), m_openedWith);
             // Kept for the next start only once it has opened this file.
             if (Connection.keyFits()) {
@@ -449,12 +451,15 @@ bool TDbAccess::Connect(QString* error)
 TDbAccess::KeyResult TDbAccess::ConnectWith(const DbKey& key, QString* error)
 {
     DbKey previous = m_key;
-    m_key = key;
+    m_keyConversionFailure.clear();
+    m_keyRefused = false;
     try {
+        // Derived once, here: every later connection (the search's, the
+        // write-back's, a reopen) is keyed with the result.
+        m_key = key.resolvedFor(DatabasePath());
         openConnection();
         removeLeftovers();
         m_needsPassword = false;
-        return KeyResult::Opened;
     } catch (const EngineError& e) {
         if (error) {
             *error = e.text();
@@ -462,6 +467,17 @@ TDbAccess::KeyResult TDbAccess::ConnectWith(const DbKey& key, QString* error)
         m_key = previous;
         return m_keyRefused ? KeyResult::WrongKey : KeyResult::Failed;
     }
+    if (key.isPassword() && m_key.belowStandard()) {
+        // Keyed more cheaply than a new file would be (by the engine's stretching,
+        // or with less than today's params): encrypted anew while the password is
+        // at hand. On failure the old key stays in force, and the next login tries again.
+        try {
+            ChangeKey(key);
+        } catch (const EDBException& e) {
+            m_keyConversionFailure = e.Message();
+        }
+    }
+    return KeyResult::Opened;
 }
 
 void TDbAccess::openInto(ResultSet& rows, const QString& statement)
@@ -734,17 +750,20 @@ void TDbAccess::ChangeKey(const DbKey& key, const QString& batch)
     };
     ensureOpenFor(kRekeyFailed);
     const DbKey before = m_key;
+    // A password becomes a new key with a salt of its own and today's params.
+    DbKey newKey;
     try {
-        exportInto(Connection, part, key);
+        newKey = key.stretched();
+        exportInto(Connection, part, newKey);
         stepDone("exported");
-        settleCopy(part, key, batch);
+        settleCopy(part, newKey, batch);
         stepDone("settled");
     } catch (const EngineError& e) {
         fail(e.text());
     }
     // The URL grid shows its rows again from the new file.
     const QString grid = GridQuery.statement();
-    swapIn(part, key, kRekeyFailed, fail);
+    swapIn(part, newKey, kRekeyFailed, fail);
     if (!grid.isEmpty()) {
         try {
             GridQuery.open(Connection.handle(), grid);
@@ -832,13 +851,21 @@ void TDbAccess::RestoreFrom(const QString& source, const PasswordPrompt& prompt,
     if (found == KeyResult::WrongKey && prompt && DbFile::looksKeyedOtherwise(incoming)) {
         const bool given = prompt([&](const DbKey& typed) {
             QString why;
-            const KeyResult result = tryKey(incoming, typed, &why);
+            // The backup's own key for the password, from the params it carries.
+            DbKey candidate;
+            KeyResult result = KeyResult::Failed;
+            try {
+                candidate = typed.resolvedFor(incoming);
+                result = tryKey(incoming, candidate, &why);
+            } catch (const EngineError& e) {
+                why = e.text();
+            }
             if (result == KeyResult::WrongKey) {
                 return false;
             }
             found = result;
             error = why;
-            sourceKey = typed;
+            sourceKey = candidate;
             return true;
         });
         if (!given) {

@@ -38,12 +38,22 @@ public:
         Failed    // opened with the key, but unusable (the text says why)
     };
     // Opens bookkeep.dat with a key; when it opens, that key is the one in force.
+    // A password is made into the file's key once, here. A file whose key is
+    // cheaper than a new one's (keyed by the engine's own stretching, or with less
+    // than today's params) is then encrypted anew with today's (ChangeKey).
     KeyResult ConnectWith(const DbKey& key, QString* error = nullptr);
+    // Why the last ConnectWith opened the file but could not key it anew; empty
+    // when it did, or had no need to. The file then keeps its old key.
+    const QString& KeyConversionFailure() const
+    {
+        return m_keyConversionFailure;
+    }
     const DbKey& Key() const
     {
         return m_key;
     }
-    // Encrypts the whole database with another key: a new file, written and
+    // Encrypts the whole database with another key (a password gets a new salt and
+    // today's params, DbKey::stretched): a new file, written and
     // checked beside it, with `batch` (if any) run in it, then renamed over
     // bookkeep.dat. Until the rename the old file is untouched; after it the new
     // one is complete, so the file always opens with the old or the new key.
@@ -161,6 +171,7 @@ private:
     DbKey m_openedWith; // what the connection was opened with: m_key, or the same derived
     bool m_needsPassword = false;
     bool m_keyRefused = false;
+    QString m_keyConversionFailure;
     bool m_widePageCache = false;
     QTimer m_writeBack;
     quint64 m_changes = 0;
