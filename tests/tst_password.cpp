@@ -289,7 +289,7 @@ void TestPassword::passwordStaysOutOfTheLog()
     QVERIFY(!ExceptionHandler.LastStatement.contains(QStringLiteral("secret")));
     QVERIFY(!ConfigStore.statement.contains(QStringLiteral("secret")));
     // The failed change left the old key in force.
-    QVERIFY(DbAccess->Key() == DbKey::fromPassword(QStringLiteral("old secret")));
+    QVERIFY(opensWith(env.dbPath(), DbKey::fromPassword(QStringLiteral("old secret"))));
     QVERIFY(opensWith(env.dbPath(), DbAccess->Key()));
 }
 
@@ -459,7 +459,8 @@ void TestPassword::restoreAcrossKeys()
     QCOMPARE(env.logText(QDate(2024, 3, 15)).contains(QStringLiteral("数据恢复！")), restored);
     // The key and the login settings in force stay, whatever the backup had.
     const DbKey current = DbKey::fromPassword(currentKey);
-    QVERIFY(DbAccess->Key() == current);
+    QCOMPARE(DbAccess->Key().isFixed(), currentKey.isEmpty());
+    QVERIFY(opensWith(env.dbPath(), current));
     restart(env);
     QVERIFY(DbAccess->ConnectWith(current) == TDbAccess::KeyResult::Opened);
     ConfigStore.LoadConfig();

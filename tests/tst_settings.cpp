@@ -9,6 +9,7 @@
 #include "reminders/TFormShowAlam.h"
 #include "settings/TFormConfig.h"
 #include "settings/TFormPass.h"
+#include "store/DbConnection.h"
 #include "store/TAlam.h"
 #include "store/TConfig.h"
 #include "store/TDbAccess.h"
@@ -275,7 +276,12 @@ void TestSettings::loginAtStart()
     QCOMPARE(window.IETypeTree->Root()->childCount(), runs ? 1 : 0);
     QCOMPARE(window.ts1->GridRows != nullptr, runs);
     // After the login the password is the file's key.
-    QCOMPARE(DbAccess->Key() == DbKey::fromPassword(QStringLiteral("pw")), runs);
+    QCOMPARE(!DbAccess->Key().isFixed(), runs);
+    if (runs) {
+        DbConnection db;
+        db.open(DbAccess->DatabasePath(), DbKey::fromPassword(QStringLiteral("pw")));
+        QVERIFY(db.keyFits());
+    }
     // No close question on the way out.
     QVERIFY(!env.messages.texts().contains(QStringLiteral("确定要退出程序吗？")));
     TFormShowAlam::CloseAll();

@@ -100,6 +100,11 @@ DbKey DbKey::resolvedFor(const QString& path) const
     return derivedFor(header, *params);
 }
 
+DbKey DbKey::stretched() const
+{
+    return stretched(PasswordKdf::Standard());
+}
+
 DbKey DbKey::stretched(const PasswordKdf::Params& params) const
 {
     if (m_kind != Kind::Password && m_kind != Kind::EngineKdf) {
@@ -128,7 +133,7 @@ bool DbKey::belowStandard() const
     case Kind::EngineKdf:
         return true;
     case Kind::Raw:
-        return m_params && !m_params->atLeast(PasswordKdf::kStandard);
+        return m_params && !m_params->atLeast(PasswordKdf::Standard());
     default:
         return false;
     }

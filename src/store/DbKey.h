@@ -41,7 +41,8 @@ public:
     // EngineError when the file asks for more than this machine can give.
     DbKey resolvedFor(const QString& path) const;
     // A key for a new file from this password, with a fresh salt.
-    DbKey stretched(const PasswordKdf::Params& params = PasswordKdf::kStandard) const;
+    DbKey stretched() const;
+    DbKey stretched(const PasswordKdf::Params& params) const;
     // A password's key that is cheaper to guess than today's standard: the engine's
     // stretching, or Argon2id with less. Such a file is keyed anew at login.
     bool belowStandard() const;

@@ -38,9 +38,9 @@ struct Params
     }
 };
 
-// What a new key costs: 64 MiB, and passes for about half a second on the machine
-// the program was tuned on (docs/ARCHITECTURE.md). Nothing writes less.
-constexpr Params kStandard{4, 64};
+// What a new key costs: 64 MiB, and passes for about half a second of one core on
+// the machine the program was tuned on (docs/ARCHITECTURE.md). Nothing writes less.
+Params Standard();
 
 // The file start for a new key: the tag, the params, fresh random bytes.
 QByteArray NewHeader(const Params& params);
