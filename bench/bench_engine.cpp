@@ -1,8 +1,10 @@
 // The engine's hot paths: connecting (key derivation included), the scheduler's
-// once-a-second lookup, the reminder list and a one-statement batch.
+// once-a-second lookup, the reminder list, a one-statement batch and the login
+// password's key.
 #include "BenchSupport.h"
 #include "Sandbox.h"
 #include "store/DbConnection.h"
+#include "store/PasswordKdf.h"
 #include "store/SqlText.h"
 #include "store/Statements.h"
 #include "store/TDbAccess.h"
@@ -74,5 +76,24 @@ void BM_LargeRowByPageSize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LargeRowByPageSize)->Args({1024, 1 << 20})->Args({4096, 1 << 20})->Unit(benchmark::kMillisecond);
+
+// Deriving a login password's key with today's params: what a login costs on top
+// of opening the file. The params are tuned so that this is about half a second.
+void BM_PasswordKey(benchmark::State& state)
+{
+    const PasswordKdf::Params params = PasswordKdf::Standard();
+    const QByteArray header = PasswordKdf::NewHeader(params);
+    const char password[] = "秘密 pw";
+    unsigned char key[PasswordKdf::kKeyBytes];
+    for (auto _ : state) {
+        if (!PasswordKdf::Derive(password, sizeof password - 1, header, params, key)) {
+            state.SkipWithError("derivation failed");
+        }
+        benchmark::DoNotOptimize(key);
+    }
+    state.counters["passes"] = params.passes;
+    state.counters["MiB"] = params.memoryMiB;
+}
+BENCHMARK(BM_PasswordKey)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 } // namespace
