@@ -11,7 +11,7 @@ namespace PasswordKdf {
 namespace {
 
 constexpr char kTag[4] = {'V', 'H', 'a', '2'};
-constexpr Params kStandard{12, 64};
+constexpr Params kStandard{14, 64};
 // A file may ask for more than today's standard, as a later version will, but not
 // for minutes of work: up to sixteen times the standard's.
 constexpr unsigned long long kMaxWork = 16ULL * kStandard.passes * kStandard.memoryMiB;
