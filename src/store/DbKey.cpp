@@ -116,8 +116,9 @@ DbKey DbKey::stretched(const PasswordKdf::Params& params) const
 DbKey DbKey::derivedFor(const QByteArray& header, const PasswordKdf::Params& params) const
 {
     unsigned char derived[PasswordKdf::kKeyBytes];
-    if (!PasswordKdf::Derive(m_bytes.data(), m_bytes.size(), header, params, derived)) {
-        throw EngineError(QStringLiteral("内存不足，无法计算数据库的密钥（需要 %1 MiB）。").arg(params.memoryMiB));
+    if (header.isEmpty() || !PasswordKdf::Derive(m_bytes.data(), m_bytes.size(), header, params, derived)) {
+        throw EngineError(
+            QStringLiteral("无法计算数据库的密钥（需要 %1 MiB 内存，可能是内存不足）。").arg(params.memoryMiB));
     }
     DbKey key;
     key.m_kind = Kind::Raw;

@@ -37,15 +37,16 @@ Params Standard()
 
 QByteArray NewHeader(const Params& params)
 {
+    // Empty when the library cannot start: no key is made then.
+    if (sodium_init() < 0) {
+        return {};
+    }
     QByteArray header(kHeaderBytes, Qt::Uninitialized);
     auto* bytes = reinterpret_cast<unsigned char*>(header.data());
     std::copy(std::begin(kTag), std::end(kTag), header.data());
     bytes[4] = static_cast<unsigned char>(params.passes);
     bytes[5] = static_cast<unsigned char>(params.memoryMiB >> 8);
     bytes[6] = static_cast<unsigned char>(params.memoryMiB);
-    if (sodium_init() < 0) {
-        qFatal("the cryptography library cannot start");
-    }
     randombytes_buf(bytes + 7, kHeaderBytes - 7);
     return header;
 }
