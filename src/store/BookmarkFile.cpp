@@ -1,10 +1,12 @@
 #include "BookmarkFile.h"
 
+#include "TransferProgress.h"
 #include "base/Exceptions.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -212,16 +214,23 @@ BookmarkFolder toFolder(Node& node)
 class Parser
 {
 public:
-    explicit Parser(const QString& text) : s(text)
+    Parser(const QString& text, TransferProgress* progress) : s(text), m_progress(progress)
     {
         stack.push_back(&root);
     }
 
     BookmarkFolder run()
     {
+        constexpr qsizetype kReport = 256 * 1024;
         const qsizetype n = s.size();
         qsizetype pos = 0;
+        qsizetype nextReport = 0;
         while (pos < n) {
+            if (m_progress && pos >= nextReport) {
+                m_progress->Set(pos, n);
+                m_progress->Check();
+                nextReport = pos + kReport;
+            }
             const qsizetype lt = s.indexOf(u'<', pos);
             if (lt < 0) {
                 text(QStringView(s).mid(pos));
@@ -301,8 +310,8 @@ private:
                 }
                 if (i < n && (s[i] == u'"' || s[i] == u'\'')) {
                     const QChar quote = s[i];
-                    const qsizetype close = s.indexOf(quote, i + 1);
-                    const qsizetype lineEnd = s.indexOf(u'\n', i + 1);
+                    const qsizetype close = quotes[quote == u'"' ? 0 : 1].from(s, i + 1);
+                    const qsizetype lineEnd = lineEnds.from(s, i + 1);
                     if (close >= 0 && (lineEnd < 0 || close < lineEnd)) {
                         value = s.mid(i + 1, close - i - 1);
                         i = close + 1;
@@ -312,7 +321,7 @@ private:
                         // A quote left open: the value ends at the line's first
                         // ">", which then ends the tag, or else at the line's end.
                         const qsizetype limit = lineEnd < 0 ? n : lineEnd;
-                        const qsizetype gt = s.indexOf(u'>', i + 1);
+                        const qsizetype gt = tagEnds.from(s, i + 1);
                         const qsizetype end = gt >= 0 && gt < limit ? gt : limit;
                         value = s.mid(i + 1, end - i - 1);
                         i = end;
@@ -429,7 +438,36 @@ private:
         }
     }
 
+    // The next place of one character at or after a position. The reader only
+    // moves forward, so each stretch of the text is searched once: asking for
+    // the line's end at every quoted value of a one-line file of many megabytes
+    // would otherwise search the rest of the file each time.
+    class NextOf
+    {
+    public:
+        explicit NextOf(char16_t c) : m_c(c)
+        {}
+
+        qsizetype from(const QString& text, qsizetype pos)
+        {
+            if (pos < m_searchedFrom || (m_found >= 0 && m_found < pos)) {
+                m_found = text.indexOf(QChar(m_c), pos);
+                m_searchedFrom = pos;
+            }
+            return m_found;
+        }
+
+    private:
+        char16_t m_c;
+        qsizetype m_searchedFrom = std::numeric_limits<qsizetype>::max();
+        qsizetype m_found = -1;
+    };
+
     const QString& s;
+    TransferProgress* m_progress;
+    NextOf lineEnds{u'\n'};
+    NextOf tagEnds{u'>'};
+    NextOf quotes[2] = {NextOf(u'"'), NextOf(u'\'')};
     Node root;
     std::vector<Node*> stack;
     Node* pending = nullptr;      // a folder heading waiting for its list
@@ -552,13 +590,13 @@ QString Decode(const QByteArray& bytes)
     return decoder(bytes);
 }
 
-BookmarkFolder Parse(const QString& text)
+BookmarkFolder Parse(const QString& text, TransferProgress* progress)
 {
     if (!text.contains(QStringLiteral("NETSCAPE-Bookmark-file"), Qt::CaseInsensitive) &&
         !text.contains(QStringLiteral("<DL"), Qt::CaseInsensitive)) {
         throw EAppError(QStringLiteral("这不是书签文件：书签文件是浏览器导出的 HTML 文件。"));
     }
-    return Parser(text).run();
+    return Parser(text, progress).run();
 }
 
 QByteArray Write(const BookmarkFolder& root, qint64 addDate)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class TransferProgress;
+
 // The bookmark HTML file that browsers import and export: folders (H3) holding
 // links (A, with an optional DD description) and further folders, each folder's
 // contents in a DL list.
@@ -31,8 +33,10 @@ QString Decode(const QByteArray& bytes);
 // itself (its links and folders are the top level). Tolerant of what browsers
 // and hand edits leave: tags in any case, unclosed or missing DT, DD, P and DL,
 // attributes with or without quotes, entities named or numeric, a truncated
-// end. Raises EAppError when the text is not a bookmark file at all.
-BookmarkFolder Parse(const QString& text);
+// end. Raises EAppError when the text is not a bookmark file at all. Time
+// grows with the text's length alone, however long its lines. Tells `progress`
+// how far it has read, and ends with EAbort once that is cancelled.
+BookmarkFolder Parse(const QString& text, TransferProgress* progress = nullptr);
 
 // The file that Parse reads back to the same tree: UTF-8, one line per entry
 // (line-based importers read it too), every line break and edge blank of a text
