@@ -11,6 +11,7 @@
 #include "frame/TFormMain.h"
 #include "reminders/TFormShowAlam.h"
 #include "store/FixedKeyWarmup.h"
+#include "store/NoteTransfer.h"
 #include "store/TDbAccess.h"
 #include "widgets/Fonts.h"
 
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject::disconnect(duringLogin);
+    // Notes in plain text that a killed export left in its hidden folder.
+    CleanExportLeftovers();
 
     int rc = 0;
     {

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
@@ -125,13 +126,15 @@ QString perform(const Command& command)
 {
     // Said back in full, so that a script's log shows where things went.
     const QString path = QFileInfo(command.path).absoluteFilePath();
+    // Read by the bytes given, whatever their encoding.
+    const QByteArray native = command.nativePath.isEmpty() ? QFile::encodeName(path) : command.nativePath;
     switch (command.kind) {
     case Kind::ImportBookmarks:
-        return ImportSummary(ImportBookmarkFile(path, 0));
+        return ImportSummary(ImportBookmarks(ReadBookmarkFile(native), 0));
     case Kind::ExportBookmarks:
         return ExportSummary(ExportBookmarkFile(path, 0), path);
     case Kind::ImportNotes:
-        return NoteImportSummary(ImportNotes(path, 0));
+        return NoteImportSummary(StoreNotes(ReadNoteFolder(native), 0));
     case Kind::ExportNotes:
         return NoteExportSummary(ExportNotes(0, path));
     default:
@@ -245,7 +248,7 @@ int runOnDatabase(const Command& command, const std::function<void(const QString
 
 } // namespace
 
-Command Parse(const QStringList& arguments)
+Command Parse(const QStringList& arguments, const QList<QByteArray>& native)
 {
     Command command;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -257,7 +260,7 @@ Command Parse(const QStringList& arguments)
             continue; // not ours: ignored, as the window always has
         }
         if (command.kind != Kind::Window && command.kind != option->kind) {
-            return {Kind::Wrong, QString(), QStringLiteral("一次只能执行一个命令：%1").arg(name)};
+            return {Kind::Wrong, QString(), QStringLiteral("一次只能执行一个命令：%1").arg(name), {}};
         }
         command.kind = option->kind;
         if (!option->argument) {
@@ -265,12 +268,18 @@ Command Parse(const QStringList& arguments)
         }
         if (equals > 0 && name != argument) {
             command.path = argument.mid(equals + 1);
+            if (i < native.size()) {
+                command.nativePath = native[i].mid(native[i].indexOf('=') + 1);
+            }
         } else if (i + 1 < arguments.size()) {
             command.path = arguments[++i];
+            command.nativePath = native.value(i);
         }
         if (command.path.isEmpty()) {
-            return {Kind::Wrong, QString(),
-                    QStringLiteral("%1 后面要写%2的名字。").arg(name, QString::fromUtf8(option->argument))};
+            return {Kind::Wrong,
+                    QString(),
+                    QStringLiteral("%1 后面要写%2的名字。").arg(name, QString::fromUtf8(option->argument)),
+                    {}};
         }
     }
     return command;
@@ -329,10 +338,12 @@ int Run(const Command& command, const std::function<void(const QString&)>& out,
 std::optional<int> RunIfAsked(int argc, char** argv)
 {
     QStringList arguments;
+    QList<QByteArray> native;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QFile::decodeName(argv[i]);
+        native << QByteArray(argv[i]);
     }
-    const Command command = Parse(arguments);
+    const Command command = Parse(arguments, native);
     if (command.kind == Kind::Window) {
         return std::nullopt;
     }

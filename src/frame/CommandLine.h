@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,11 +28,15 @@ struct Command
     Kind kind = Kind::Window;
     QString path;
     QString error;
+    // The path as the system was given it, when known: a name that is not UTF-8
+    // (GBK, from an archive made on Windows) is found by these bytes.
+    QByteArray nativePath;
 };
 
 // Reads the arguments after the program's name. "--option FILE" and
-// "--option=FILE" are the same; one command at a time.
-Command Parse(const QStringList& arguments);
+// "--option=FILE" are the same; one command at a time. `native` holds the
+// same arguments as the system's bytes, or nothing.
+Command Parse(const QStringList& arguments, const QList<QByteArray>& native = {});
 
 QString HelpText();
 QString VersionText();

@@ -1,8 +1,14 @@
 #include "ImportCommands.h"
 
 #include "TZentTree.h"
+#include "base/Exceptions.h"
+#include "store/TransferProgress.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -26,4 +32,52 @@ void ReloadAndSelect(TZentTree& tree, int group)
             return;
         }
     }
+}
+
+bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work)
+{
+    TransferProgress progress;
+    std::exception_ptr error;
+    bool cancelled = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work(progress);
+        } catch (const EAbort&) {
+            cancelled = true;
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
+    dialog.setWindowTitle(QStringLiteral("请稍候"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    // Shown only for work that takes a moment.
+    dialog.setMinimumDuration(400);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+        progress.Cancel();
+        // Stays up, saying so, until the work has undone what it began.
+        dialog.setLabelText(QStringLiteral("正在取消…"));
+        dialog.setCancelButton(nullptr);
+        dialog.show();
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (!progress.Cancelled()) {
+            dialog.setValue(progress.Permille());
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start(100);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    tick.stop();
+    dialog.hide();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return !cancelled;
 }

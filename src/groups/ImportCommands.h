@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TransferProgress;
 class TZentTree;
 
 // Shared by the import and export commands of both group trees.
@@ -17,3 +22,10 @@ public:
 // Loads the tree again after an import, so the new groups show at once, and
 // selects and opens the group imported into.
 void ReloadAndSelect(TZentTree& tree, int group);
+
+// Runs `work` on a thread of its own behind a progress dialog with 取消, while
+// the window goes on painting and its timers ticking. The work must not touch
+// the database: that connection belongs to the window's thread. Returns false
+// when the user cancelled (the work ended with EAbort, leaving nothing half
+// done); an error of the work is raised again here.
+bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work);

@@ -7,6 +7,8 @@
 #include "groups/TZentTree.h"
 #include "store/NoteTransfer.h"
 
+#include <QFile>
+
 void ExportNotesCommand(NotesTab& tab)
 {
     if (!tab.NoteTypeTree->Selected()) {
@@ -16,10 +18,13 @@ void ExportNotesCommand(NotesTab& tab)
     if (folder.isEmpty()) {
         return;
     }
+    // Read from the database here; written to files off the window's thread.
+    const NoteExportPlan plan = CollectNotes(tab.NoteTypeTree->CurrentIndex());
     NoteExportResult result;
-    {
-        BusyCursor busy;
-        result = ExportNotes(tab.NoteTypeTree->CurrentIndex(), folder);
+    if (!RunWithProgress(tab.window(), QStringLiteral("正在导出笔记…"),
+                         [&](TransferProgress& progress) { result = WriteNotes(plan, folder, &progress); })) {
+        ShowInfo(QStringLiteral("已取消导出，没有留下任何文件。"));
+        return;
     }
     ShowInfo(NoteExportSummary(result));
 }
@@ -31,10 +36,18 @@ void ImportNotesCommand(NotesTab& tab)
         return;
     }
     const int group = tab.NoteTypeTree->CurrentIndex();
+    // Read off the window's thread; stored on it, in one transaction.
+    NoteFolderRead read;
+    if (!RunWithProgress(tab.window(), QStringLiteral("正在读取笔记文件…"), [&](TransferProgress& progress) {
+            read = ReadNoteFolder(QFile::encodeName(folder), &progress);
+        })) {
+        ShowInfo(QStringLiteral("已取消导入，没有导入任何笔记。"));
+        return;
+    }
     NoteImportResult result;
     {
         BusyCursor busy;
-        result = ImportNotes(folder, group);
+        result = StoreNotes(read, group);
     }
     ReloadAndSelect(*tab.NoteTypeTree, group);
     ShowInfo(NoteImportSummary(result));

@@ -1,10 +1,12 @@
 #include "BookmarkTransfer.h"
 
+#include "ImportFile.h"
 #include "ImportGroups.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Statements.h"
 #include "TDbAccess.h"
+#include "TransferProgress.h"
 #include "base/Clock.h"
 #include "base/Exceptions.h"
 #include "base/FileReasons.h"
@@ -15,6 +17,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
+#include <fcntl.h>
 
 namespace {
 
@@ -83,23 +87,23 @@ BookmarkImportResult ImportBookmarks(const BookmarkFolder& tree, int group)
     return result;
 }
 
+BookmarkFolder ReadBookmarkFile(const QByteArray& path, TransferProgress* progress)
+{
+    const ImportFile::Read read = ImportFile::ReadRegular(AT_FDCWD, path, kMaxFileBytes);
+    if (read.status == ImportFile::Read::Status::TooLarge) {
+        throw EAppError(QStringLiteral("书签文件 %1 太大（超过 512 MB），未导入。").arg(ImportFile::Shown(path)));
+    }
+    if (!read.ok()) {
+        throw EAppError(QStringLiteral("无法打开书签文件 %1：%2")
+                            .arg(ImportFile::Shown(path), ImportFile::Reason(read.status, kMaxFileBytes)));
+    }
+    CheckProgress(progress);
+    return BookmarkFile::Parse(BookmarkFile::Decode(read.bytes), progress);
+}
+
 BookmarkImportResult ImportBookmarkFile(const QString& path, int group)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EAppError(
-            QStringLiteral("无法打开书签文件 %1：%2").arg(QDir::toNativeSeparators(path), ReadFailureReason(path)));
-    }
-    if (file.size() > kMaxFileBytes) {
-        throw EAppError(
-            QStringLiteral("书签文件 %1 太大（超过 512 MB），未导入。").arg(QDir::toNativeSeparators(path)));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw EAppError(
-            QStringLiteral("无法读取书签文件 %1：%2").arg(QDir::toNativeSeparators(path), ReadFailureReason(path)));
-    }
-    return ImportBookmarks(BookmarkFile::Parse(BookmarkFile::Decode(bytes)), group);
+    return ImportBookmarks(ReadBookmarkFile(QFile::encodeName(path)), group);
 }
 
 QString ImportSummary(const BookmarkImportResult& r)
@@ -185,22 +189,44 @@ void count(const BookmarkFolder& folder, BookmarkExportResult& result, bool isGr
 
 } // namespace
 
-BookmarkExportResult ExportBookmarkFile(const QString& path, int group)
+BookmarkExportResult WriteBookmarkFile(const QString& path, const BookmarkFolder& tree, TransferProgress* progress)
 {
-    const BookmarkFolder tree = ExportBookmarks(group);
     BookmarkExportResult result;
     count(tree, result, false);
-    QSaveFile file(path);
     const QByteArray bytes = BookmarkFile::Write(tree, Clock::now().toSecsSinceEpoch());
+    CheckProgress(progress);
+    auto failed = [&path] {
+        return EAppError(
+            QStringLiteral("无法写入书签文件 %1：%2").arg(QDir::toNativeSeparators(path), WriteFailureReason(path)));
+    };
+    // Unless committed, the file written so far goes again as this ends.
+    QSaveFile file(path);
     // A new file is the user's alone; one replaced keeps the mode it had.
     const bool isNew = !QFileInfo::exists(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EAppError(
-            QStringLiteral("无法写入书签文件 %1：%2").arg(QDir::toNativeSeparators(path), WriteFailureReason(path)));
+        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
+        throw failed();
+    }
+    constexpr qsizetype kChunk = 1 << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+        const qsizetype size = std::min(kChunk, bytes.size() - at);
+        if (file.write(bytes.constData() + at, size) != size) {
+            throw failed();
+        }
+        if (progress) {
+            progress->Set(at + size, bytes.size());
+        }
+        CheckProgress(progress);
+    }
+    if (!file.commit()) {
+        throw failed();
     }
     return result;
+}
+
+BookmarkExportResult ExportBookmarkFile(const QString& path, int group)
+{
+    return WriteBookmarkFile(path, ExportBookmarks(group));
 }
 
 QString ExportSummary(const BookmarkExportResult& r, const QString& path)

@@ -2,6 +2,7 @@
 
 #include "BookmarkFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Bookmarks in and out of the saved web addresses.
@@ -18,6 +19,11 @@ struct BookmarkImportResult
 // beneath already bears is filed into that group. All in one transaction:
 // either everything lands or, on any failure, nothing.
 BookmarkImportResult ImportBookmarks(const BookmarkFolder& tree, int group);
+// Reads and parses a bookmark file, touching no database, so any thread may:
+// `path` is the system's bytes for the name. Only a regular file of at most
+// 512 MB is read (a pipe or a device is refused at once, never waited on).
+// Raises EAppError saying why not, EAbort once `progress` is cancelled.
+BookmarkFolder ReadBookmarkFile(const QByteArray& path, TransferProgress* progress = nullptr);
 // Reads a bookmark file and imports it as above.
 BookmarkImportResult ImportBookmarkFile(const QString& path, int group);
 // The words that tell the user what an import did.
@@ -33,6 +39,10 @@ struct BookmarkExportResult
 // tree, with the root's addresses, and any filed under a group that is gone,
 // at the top.
 BookmarkFolder ExportBookmarks(int group);
-// Writes the file whole or not at all (a failure leaves any older file as it was).
+// Writes the file whole or not at all (a failure or a cancel leaves any older
+// file as it was). Touches no database, so any thread may.
+BookmarkExportResult WriteBookmarkFile(const QString& path, const BookmarkFolder& tree,
+                                       TransferProgress* progress = nullptr);
+// Both of the above.
 BookmarkExportResult ExportBookmarkFile(const QString& path, int group);
 QString ExportSummary(const BookmarkExportResult& result, const QString& path);

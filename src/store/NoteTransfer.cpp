@@ -1,10 +1,13 @@
 #include "NoteTransfer.h"
 
+#include "ImportFile.h"
 #include "ImportGroups.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Statements.h"
 #include "TDbAccess.h"
+#include "TransferProgress.h"
+#include "base/AppPath.h"
 #include "base/Exceptions.h"
 #include "base/FileReasons.h"
 #include "base/PrivateFiles.h"
@@ -13,11 +16,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryDir>
-#include <memory>
-#include <vector>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,13 +91,6 @@ private:
     QSet<QString> m_used;
 };
 
-struct Group
-{
-    int parent = 0;
-    QString name;
-    QList<int> children;
-};
-
 // The notes are the user's alone, whatever the umask.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -110,73 +113,191 @@ void makeFolder(const QString& path)
     }
 }
 
-struct ImportNode
+using ImportNode = NoteImportNode;
+
+constexpr qint64 kMaxTotalBytes = qint64(512) * 1024 * 1024;
+
+class DirFd
 {
-    QString name;
-    bool hasNote = false;
-    QString note;
-    std::vector<std::unique_ptr<ImportNode>> children;
+public:
+    explicit DirFd(int fd) : m_fd(fd)
+    {}
+    ~DirFd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    DirFd(const DirFd&) = delete;
+    DirFd& operator=(const DirFd&) = delete;
+    int get() const
+    {
+        return m_fd;
+    }
+
+private:
+    int m_fd;
 };
 
-QByteArray readFile(const QString& path)
+struct Entry
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EAppError(QStringLiteral("无法读取文件 %1：%2").arg(shown(path), ReadFailureReason(path)));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw EAppError(QStringLiteral("无法读取文件 %1：%2").arg(shown(path), ReadFailureReason(path)));
-    }
-    return bytes;
-}
+    QByteArray raw;
+    QString name;
+    bool dir = false;
+    bool link = false;
+};
 
-void readFolder(const QString& path, ImportNode& node, int depth, NoteImportResult& result)
+class FolderReader
 {
-    const QDir dir(path);
-    if (!dir.isReadable()) {
-        throw EAppError(QStringLiteral("无法读取文件夹 %1").arg(shown(path)));
-    }
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
-    // The folder's own note: the file named after it.
-    const QString own = NoteFiles::NoteFileName(node.name).toCaseFolded();
-    const QString ownMd = (node.name + QStringLiteral(".md")).toCaseFolded();
-    for (const QFileInfo& info : entries) {
-        if (info.isFile() && (info.fileName().toCaseFolded() == own || info.fileName().toCaseFolded() == ownMd) &&
-            !node.hasNote) {
-            if (info.size() > kMaxNoteBytes) {
-                ++result.skipped;
+public:
+    FolderReader(NoteImportResult& result, TransferProgress* progress) : m_result(result), m_progress(progress)
+    {}
+
+    // `fd` is the open folder, `shownPath` its path inside the folder read, for
+    // the reasons ("" at the top).
+    void read(int fd, const QString& shownPath, ImportNode& node, int depth)
+    {
+        const QList<Entry> entries = list(fd, shownPath);
+        // The folder's own note: the file named after it.
+        const QString own = NoteFiles::NoteFileName(node.name).toCaseFolded();
+        const QString ownMd = (node.name + QStringLiteral(".md")).toCaseFolded();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (depth == 0 && m_progress) {
+                m_progress->Set(i, entries.size());
+            }
+            CheckProgress(m_progress);
+            const Entry& entry = entries[i];
+            const QString path = shownPath.isEmpty() ? entry.name : shownPath + u'/' + entry.name;
+            const QString folded = entry.name.toCaseFolded();
+            if (!entry.dir && !node.hasNote && (folded == own || folded == ownMd)) {
+                if (std::optional<QString> text = readNote(fd, entry, path)) {
+                    node.hasNote = true;
+                    node.note = std::move(*text);
+                }
                 continue;
             }
-            node.hasNote = true;
-            node.note = decodeText(readFile(info.absoluteFilePath()));
-            continue;
-        }
-        if (info.fileName().startsWith(u'.')) {
-            continue; // hidden: settings of other programs, not notes
-        }
-        if (info.isDir()) {
-            // A link to a folder could lead back up: only real folders are read.
-            if (info.isSymLink() || depth >= kMaxDepth) {
-                ++result.skipped;
+            if (entry.dir) {
+                // A link to a folder could lead back up: only real folders are read.
+                if (entry.link) {
+                    skip(path, QStringLiteral("链接到文件夹，未读取"));
+                    continue;
+                }
+                if (depth >= kMaxDepth) {
+                    skip(path, QStringLiteral("文件夹层次太深"));
+                    continue;
+                }
+                const DirFd sub(::openat(fd, entry.raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (sub.get() < 0) {
+                    throw EAppError(QStringLiteral("无法读取文件夹 %1").arg(shown(path)));
+                }
+                auto child = std::make_unique<ImportNode>();
+                child->name = entry.name;
+                read(sub.get(), path, *child, depth + 1);
+                node.children.push_back(std::move(child));
                 continue;
             }
-            auto child = std::make_unique<ImportNode>();
-            child->name = info.fileName();
-            readFolder(info.absoluteFilePath(), *child, depth + 1, result);
-            node.children.push_back(std::move(child));
-        } else if (info.isFile() && isNoteFile(info) && info.size() <= kMaxNoteBytes) {
-            auto child = std::make_unique<ImportNode>();
-            child->name = info.completeBaseName();
-            child->hasNote = true;
-            child->note = decodeText(readFile(info.absoluteFilePath()));
-            node.children.push_back(std::move(child));
-        } else {
-            ++result.skipped;
+            const QFileInfo info(entry.name);
+            if (!isNoteFile(info)) {
+                skip(path, QStringLiteral("不是 .txt、.md 文件"));
+                continue;
+            }
+            if (std::optional<QString> text = readNote(fd, entry, path)) {
+                auto child = std::make_unique<ImportNode>();
+                child->name = info.completeBaseName();
+                child->hasNote = true;
+                child->note = std::move(*text);
+                node.children.push_back(std::move(child));
+            }
         }
     }
-}
+
+private:
+    // The folder's entries, folders first, then by name; hidden ones (settings
+    // of other programs, not notes) left out.
+    QList<Entry> list(int fd, const QString& shownPath)
+    {
+        const int listFd = ::dup(fd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0) {
+                ::close(listFd);
+            }
+            throw EAppError(QStringLiteral("无法读取文件夹 %1").arg(shown(shownPath)));
+        }
+        ::rewinddir(dir);
+        QList<Entry> entries;
+        while (const dirent* d = ::readdir(dir)) {
+            const QByteArray raw(d->d_name);
+            if (raw.startsWith('.')) {
+                continue;
+            }
+            const std::optional<QString> name = ImportFile::DecodeName(raw);
+            if (!name) {
+                const QString path = ImportFile::Shown(raw);
+                skip(shownPath.isEmpty() ? path : shownPath + u'/' + path,
+                     QStringLiteral("名字的编码无法识别（不是 UTF-8，也不是 GBK）"));
+                continue;
+            }
+            Entry entry{raw, *name, false, false};
+            struct stat st
+            {
+            };
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                entry.link = true;
+                struct stat target
+                {
+                };
+                entry.dir = ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+            } else {
+                entry.dir = S_ISDIR(st.st_mode);
+            }
+            entries.append(std::move(entry));
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.dir != b.dir ? a.dir : a.name < b.name; });
+        return entries;
+    }
+
+    std::optional<QString> readNote(int fd, const Entry& entry, const QString& path)
+    {
+        const ImportFile::Read read = ImportFile::ReadRegular(fd, entry.raw, kMaxNoteBytes);
+        using Status = ImportFile::Read::Status;
+        switch (read.status) {
+        case Status::Ok:
+            break;
+        case Status::TooLarge:
+            skip(path, QStringLiteral("大于 100 MB"));
+            return std::nullopt;
+        case Status::Pipe:
+        case Status::Device:
+        case Status::Socket:
+        case Status::Folder:
+            skip(path, ImportFile::Reason(read.status, kMaxNoteBytes));
+            return std::nullopt;
+        default:
+            throw EAppError(
+                QStringLiteral("无法读取文件 %1：%2").arg(shown(path), ImportFile::Reason(read.status, kMaxNoteBytes)));
+        }
+        m_total += read.bytes.size();
+        if (m_total > kMaxTotalBytes) {
+            throw EAppError(
+                QStringLiteral("要导入的笔记文件合计超过 512 MB（一次导入的上限；每个文件的上限是 100 MB），"
+                               "未导入任何笔记。请把文件夹分成几部分，分几次导入。"));
+        }
+        return decodeText(read.bytes);
+    }
+
+    void skip(const QString& path, const QString& why)
+    {
+        ++m_result.skipped;
+        m_result.reasons << QStringLiteral("%1：%2").arg(shown(path), why);
+    }
+
+    NoteImportResult& m_result;
+    TransferProgress* m_progress;
+    qint64 m_total = 0;
+};
 
 void store(const ImportNode& node, int parent, ImportGroups& groups, Statement& insert, NoteImportResult& result)
 {
@@ -258,11 +379,12 @@ QString NoteFileName(const QString& folderName)
 
 } // namespace NoteFiles
 
-NoteExportResult ExportNotes(int group, const QString& destination)
+NoteExportPlan CollectNotes(int group)
 {
-    QHash<int, Group> groups;
+    NoteExportPlan plan;
+    plan.group = group;
+    QHash<int, NoteExportPlan::Group>& groups = plan.groups;
     QList<int> order;
-    QHash<int, QString> notes;
     DbAccess->Transaction([&](sqlite3* db) {
         Statement rows(db, SqlFormat(Sql::TreeLoad, {QStringLiteral("NoteType")}).toUtf8());
         while (rows.step()) {
@@ -275,8 +397,8 @@ NoteExportResult ExportNotes(int group, const QString& destination)
         Statement text(db, Sql::NoteAll.toUtf8());
         while (text.step()) {
             const int owner = static_cast<int>(text.int64(0));
-            if (!notes.contains(owner)) {
-                notes.insert(owner, text.text(1));
+            if (!plan.notes.contains(owner)) {
+                plan.notes.insert(owner, text.text(1));
             }
         }
     });
@@ -289,7 +411,152 @@ NoteExportResult ExportNotes(int group, const QString& destination)
     if (!groups.contains(group)) {
         throw EAppError(QStringLiteral("要导出的分组已不存在。"));
     }
+    return plan;
+}
 
+namespace {
+
+const QByteArray kStagingPrefix = ".vornet-halvik-export-";
+const char kStagingLock[] = ".lock";
+
+// The staging folders of exports under way, so that the next start finds those
+// a kill left behind wherever they were written.
+QString stagingListPath()
+{
+    return AppPath() + QStringLiteral("export-staging.list");
+}
+
+QList<QByteArray> readStagingList()
+{
+    QFile file(stagingListPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<QByteArray> paths = file.readAll().split('\n');
+    paths.removeAll(QByteArray());
+    return paths;
+}
+
+void writeStagingList(const QList<QByteArray>& paths)
+{
+    if (paths.isEmpty()) {
+        QFile::remove(stagingListPath());
+        return;
+    }
+    QSaveFile file(stagingListPath());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(paths.join('\n') + '\n');
+        file.commit();
+    }
+}
+
+// Whether the staging folder at `path` was left by an export that is no longer
+// running: its lock is free. Only our own hidden folders, never a link.
+bool isLeftover(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!path.mid(slash + 1).startsWith(kStagingPrefix)) {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        return false;
+    }
+    const int fd = ::open((path + '/' + kStagingLock).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return true; // killed before it took its lock
+    }
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+bool removeLeftover(const QByteArray& path)
+{
+    if (!isLeftover(path)) {
+        return false;
+    }
+    return QDir(QFile::decodeName(path)).removeRecursively();
+}
+
+// The export's hidden folder inside the destination: made readable by the user
+// alone, locked while the export runs, listed until it is gone.
+class Staging
+{
+public:
+    explicit Staging(const QString& destination)
+    {
+        QByteArray pattern = QFile::encodeName(QDir(destination).absolutePath()) + '/' + kStagingPrefix + "XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            return;
+        }
+        m_path = pattern;
+        ::chmod(m_path.constData(), 0700);
+        m_lock = ::open((m_path + '/' + kStagingLock).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (m_lock >= 0) {
+            ::flock(m_lock, LOCK_EX);
+        }
+        if (!m_path.contains('\n')) {
+            QList<QByteArray> listed = readStagingList();
+            listed.append(m_path);
+            writeStagingList(listed);
+        }
+    }
+    ~Staging()
+    {
+        if (m_path.isEmpty()) {
+            return;
+        }
+        QDir(QFile::decodeName(m_path)).removeRecursively();
+        if (m_lock >= 0) {
+            ::close(m_lock);
+        }
+        QList<QByteArray> listed = readStagingList();
+        listed.removeAll(m_path);
+        writeStagingList(listed);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    bool isValid() const
+    {
+        return !m_path.isEmpty();
+    }
+    QString filePath(const QString& name) const
+    {
+        return QFile::decodeName(m_path) + u'/' + name;
+    }
+
+private:
+    QByteArray m_path;
+    int m_lock = -1;
+};
+
+} // namespace
+
+void CleanExportLeftovers()
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& path : readStagingList()) {
+        removeLeftover(path);
+        struct stat st
+        {
+        };
+        if (::lstat(path.constData(), &st) == 0) {
+            kept.append(path); // still in use
+        }
+    }
+    writeStagingList(kept);
+}
+
+NoteExportResult WriteNotes(const NoteExportPlan& plan, const QString& destination, TransferProgress* progress)
+{
+    const QHash<int, NoteExportPlan::Group>& groups = plan.groups;
+    const int group = plan.group;
     if (QFileInfo(destination).isFile()) {
         throw EAppError(QStringLiteral("无法导出到 %1：这是文件，不是文件夹").arg(shown(destination)));
     }
@@ -298,6 +565,11 @@ NoteExportResult ExportNotes(int group, const QString& destination)
             QStringLiteral("无法创建文件夹 %1：%2").arg(shown(destination), WriteFailureReason(destination)));
     }
     const QDir into(destination);
+    // What a killed export into the same folder left behind goes first.
+    for (const QString& name : into.entryList({QFile::decodeName(kStagingPrefix) + u'*'},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        removeLeftover(QFile::encodeName(into.filePath(name)));
+    }
     const QString wanted = NoteFiles::SafeName(groups[group].name);
     QString finalName = wanted;
     for (int n = 2; QFileInfo::exists(into.filePath(finalName)); ++n) {
@@ -305,7 +577,7 @@ NoteExportResult ExportNotes(int group, const QString& destination)
     }
     // Written apart first and moved into place whole, so that a failure leaves
     // nothing half-written behind.
-    QTemporaryDir staging(into.filePath(QStringLiteral(".vornet-halvik-export-XXXXXX")));
+    const Staging staging(destination);
     if (!staging.isValid()) {
         throw EAppError(QStringLiteral("无法在 %1 中写入：%2")
                             .arg(shown(destination), WriteFailureReason(into.filePath(finalName))));
@@ -319,13 +591,14 @@ NoteExportResult ExportNotes(int group, const QString& destination)
     };
     const QString top = staging.filePath(finalName);
     QList<Pending> walk{{group, top, finalName}};
+    const qsizetype total = groups.size();
     while (!walk.isEmpty()) {
         const Pending at = walk.takeLast();
         makeFolder(at.path);
         ++result.groups;
         FolderNames names;
         const QString noteFile = names.take(NoteFiles::NoteFileName(at.name));
-        if (const auto note = notes.constFind(at.group); note != notes.constEnd() && !note->isEmpty()) {
+        if (const auto note = plan.notes.constFind(at.group); note != plan.notes.constEnd() && !note->isEmpty()) {
             writeFile(at.path + u'/' + noteFile, *note);
             ++result.notes;
         }
@@ -333,6 +606,10 @@ NoteExportResult ExportNotes(int group, const QString& destination)
             const QString name = names.take(NoteFiles::SafeName(groups[child].name));
             walk.append({child, at.path + u'/' + name, name});
         }
+        if (progress) {
+            progress->Set(result.groups, total);
+        }
+        CheckProgress(progress);
     }
     result.folder = into.filePath(finalName);
     if (!QDir().rename(top, result.folder)) {
@@ -340,6 +617,11 @@ NoteExportResult ExportNotes(int group, const QString& destination)
             QStringLiteral("无法创建文件夹 %1：%2").arg(shown(result.folder), WriteFailureReason(result.folder)));
     }
     return result;
+}
+
+NoteExportResult ExportNotes(int group, const QString& destination)
+{
+    return WriteNotes(CollectNotes(group), destination);
 }
 
 QString NoteExportSummary(const NoteExportResult& r)
@@ -350,34 +632,56 @@ QString NoteExportSummary(const NoteExportResult& r)
         .arg(shown(r.folder));
 }
 
-NoteImportResult ImportNotes(const QString& folder, int group)
+NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
-        throw EAppError(QStringLiteral("找不到文件夹 %1").arg(shown(folder)));
+    const DirFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw EAppError(QStringLiteral("找不到文件夹 %1").arg(ImportFile::Shown(folder)));
     }
-    NoteImportResult result;
-    ImportNode root;
-    root.name = info.canonicalFilePath() == QDir::rootPath() ? QStringLiteral("未命名")
-                                                             : QFileInfo(info.canonicalFilePath()).fileName();
-    readFolder(info.absoluteFilePath(), root, 0, result);
+    NoteFolderRead read;
+    // Named as the folder is, links resolved: "." and "/" have no name of their own.
+    char resolved[PATH_MAX];
+    const QByteArray real = ::realpath(folder.constData(), resolved) ? QByteArray(resolved) : folder;
+    const QByteArray last = real.mid(real.lastIndexOf('/') + 1);
+    read.root.name =
+        last.isEmpty() ? QStringLiteral("未命名") : ImportFile::DecodeName(last).value_or(QStringLiteral("未命名"));
+    FolderReader(read.result, progress).read(fd.get(), QString(), read.root, 0);
+    return read;
+}
+
+NoteImportResult StoreNotes(const NoteFolderRead& read, int group)
+{
+    NoteImportResult result = read.result;
     DbAccess->Transaction([&](sqlite3* db) {
         ImportGroups groups(db, QStringLiteral("NoteType"), kRootCaption);
         if (!groups.exists(group)) {
             throw EAppError(QStringLiteral("要导入到的分组已不存在。"));
         }
         Statement insert(db, Sql::NoteImport.toUtf8());
-        store(root, group, groups, insert, result);
+        store(read.root, group, groups, insert, result);
         result.groups = groups.added();
     });
     return result;
 }
 
+NoteImportResult ImportNotes(const QString& folder, int group)
+{
+    return StoreNotes(ReadNoteFolder(QFile::encodeName(folder)), group);
+}
+
 QString NoteImportSummary(const NoteImportResult& r)
 {
-    return QStringLiteral("笔记导入完成：新建 %1 个分组，导入 %2 篇笔记；跳过 %3 个文件"
-                          "（不是 .txt、.md 文件，或大于 100 MB）。")
-        .arg(r.groups)
-        .arg(r.notes)
-        .arg(r.skipped);
+    QString text = QStringLiteral("笔记导入完成：新建 %1 个分组，导入 %2 篇笔记；跳过 %3 个文件。")
+                       .arg(r.groups)
+                       .arg(r.notes)
+                       .arg(r.skipped);
+    // Each one named, with why; a long list is cut short.
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < std::min(kShown, r.reasons.size()); ++i) {
+        text += u'\n' + r.reasons[i];
+    }
+    if (r.reasons.size() > kShown) {
+        text += QStringLiteral("\n……另有 %1 个").arg(r.reasons.size() - kShown);
+    }
+    return text;
 }

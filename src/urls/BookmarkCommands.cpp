@@ -8,6 +8,7 @@
 #include "store/BookmarkTransfer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -23,10 +24,19 @@ void ImportBookmarksCommand(UrlsTab& tab)
         return;
     }
     const int group = tab.SelectedGroup();
+    // Read and parsed off the window's thread; the one transaction that files
+    // it all runs on it, where the database connection lives.
+    BookmarkFolder tree;
+    if (!RunWithProgress(tab.window(), QStringLiteral("正在读取书签文件…"), [&](TransferProgress& progress) {
+            tree = ReadBookmarkFile(QFile::encodeName(path), &progress);
+        })) {
+        ShowInfo(QStringLiteral("已取消导入，没有导入任何网址。"));
+        return;
+    }
     BookmarkImportResult result;
     {
         BusyCursor busy;
-        result = ImportBookmarkFile(path, group);
+        result = ImportBookmarks(tree, group);
     }
     // The new groups appear at once, and the group imported into is shown.
     ReloadAndSelect(*tab.IETypeTree, group);
@@ -49,10 +59,12 @@ void ExportBookmarksCommand(UrlsTab& tab)
         !AskConfirm(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
         return;
     }
+    const BookmarkFolder tree = ExportBookmarks(tab.SelectedGroup());
     BookmarkExportResult result;
-    {
-        BusyCursor busy;
-        result = ExportBookmarkFile(path, tab.SelectedGroup());
+    if (!RunWithProgress(tab.window(), QStringLiteral("正在写入书签文件…"),
+                         [&](TransferProgress& progress) { result = WriteBookmarkFile(path, tree, &progress); })) {
+        ShowInfo(QStringLiteral("已取消导出，没有写入任何文件。"));
+        return;
     }
     ShowInfo(ExportSummary(result, path));
 }
