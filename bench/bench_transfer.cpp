@@ -1,6 +1,7 @@
 // Bookmarks at scale: importing a browser export of 100,000 links in 1,000
 // folders into an empty database (reading, decoding, parsing and the one
-// transaction), and writing them all out again.
+// transaction), and writing them all out again; reading a 50 MB export written
+// one line per link and the same written on one line.
 #include "Sandbox.h"
 #include "store/BookmarkFile.h"
 #include "store/BookmarkTransfer.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-QString writeExport(const Sandbox& env, int folders, int perFolder)
+QString writeExport(const Sandbox& env, int folders, int perFolder, bool oneLine = false)
 {
     BookmarkFolder root;
     for (int f = 0; f < folders; ++f) {
@@ -26,7 +27,11 @@ QString writeExport(const Sandbox& env, int folders, int perFolder)
     }
     const QString path = env.file(QStringLiteral("bookmarks.html"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(BookmarkFile::Write(root, 1700000000)) < 0) {
+    QByteArray bytes = BookmarkFile::Write(root, 1700000000);
+    if (oneLine) {
+        bytes.replace('\n', ' ');
+    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
         qFatal("cannot write the bookmark file");
     }
     return path;
@@ -58,5 +63,21 @@ void BM_ExportBookmarks100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExportBookmarks100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Read, decoded and parsed, as the import does before the database: the time
+// grows with the file's size alone, whether it has one line or 400,000.
+void BM_ReadBookmarks50MB(benchmark::State& state)
+{
+    Sandbox env;
+    const QString path = writeExport(env, 1000, 400, state.range(0) != 0);
+    qsizetype folders = 0;
+    for (auto _ : state) {
+        folders = ReadBookmarkFile(QFile::encodeName(path)).folders.size();
+    }
+    state.counters["folders"] = static_cast<double>(folders);
+    state.counters["MB"] = static_cast<double>(QFile(path).size()) / (1 << 20);
+    state.SetLabel(state.range(0) != 0 ? "one line" : "one line per link");
+}
+BENCHMARK(BM_ReadBookmarks50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

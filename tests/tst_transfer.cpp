@@ -1,6 +1,7 @@
 // Bookmarks and notes in and out: the bookmark file reader and writer against
 // each browser's layout and bad input, imports into the database (skips, merges,
 // all or nothing), round trips, and the menu commands.
+#include "ModalPoller.h"
 #include "Seed.h"
 #include "TestEnv.h"
 #include "base/Exceptions.h"
@@ -12,10 +13,12 @@
 #include "notes/NotesTab.h"
 #include "store/BookmarkFile.h"
 #include "store/BookmarkTransfer.h"
+#include "store/ImportFile.h"
 #include "store/NoteTransfer.h"
 #include "store/TConfig.h"
 #include "store/TDbAccess.h"
 #include "store/TNote.h"
+#include "store/TransferProgress.h"
 #include "urls/UrlsTab.h"
 #include "widgets/TZentDBGrid.h"
 
@@ -23,10 +26,23 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QStringEncoder>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +200,16 @@ private slots:
     void commandLineParse();
     void commandLineRuns();
     void commandLinePassword();
+    void notFilesRefused_data();
+    void notFilesRefused();
+    void limitsCountWhatIsRead();
+    void notesTotalLimit();
+    void nonUtf8Names();
+    void longLineLinear();
+    void menuRunsOffThreadAndCancels_data();
+    void menuRunsOffThreadAndCancels();
+    void killedExportCleaned_data();
+    void killedExportCleaned();
 };
 
 void TestTransfer::browserLayouts_data()
@@ -598,8 +624,9 @@ void TestTransfer::importAnyTextFolder()
     writeBytes(top + QStringLiteral("/sub/d.txt"), "d");
     writeBytes(top + QStringLiteral("/sub/deeper/readme"), "no ending");
     const NoteImportResult r = ImportNotes(top + QStringLiteral("/"), 1);
-    QCOMPARE(NoteImportSummary(r), QStringLiteral("笔记导入完成：新建 6 个分组，导入 4 篇笔记；跳过 2 个文件"
-                                                  "（不是 .txt、.md 文件，或大于 100 MB）。"));
+    QCOMPARE(NoteImportSummary(r), QStringLiteral("笔记导入完成：新建 6 个分组，导入 4 篇笔记；跳过 2 个文件。\n"
+                                                  "sub/deeper/readme：不是 .txt、.md 文件\n"
+                                                  "c.jpg：不是 .txt、.md 文件"));
     QCOMPARE(noteDump(), (QStringList{"a/", "记事/", "记事/记事 (2)/", "记事/记事 (2)/a (2)/ = 国标编码的文字",
                                       "记事/记事 (2)/b/ = # 标题\n正文\n", "记事/记事 (2)/sub/ = 子目录自己的笔记",
                                       "记事/记事 (2)/sub/d/ = d", "记事/记事 (2)/sub/deeper/"}));
@@ -672,8 +699,8 @@ void TestTransfer::noteMenu()
     // Read back in under the same group: it shows at once, numbered.
     FileDialogs::setNextFileName(out + QStringLiteral("/工作"));
     tab->NImportNote->trigger();
-    QCOMPARE(env.messages.texts().last(), QStringLiteral("笔记导入完成：新建 1 个分组，导入 1 篇笔记；跳过 0 "
-                                                         "个文件（不是 .txt、.md 文件，或大于 100 MB）。"));
+    QCOMPARE(env.messages.texts().last(),
+             QStringLiteral("笔记导入完成：新建 1 个分组，导入 1 篇笔记；跳过 0 个文件。"));
     work = tab->tvNote->currentItem();
     QCOMPARE(work->text(0), QStringLiteral("工作"));
     QCOMPARE(tab->mmoNote->toPlainText(), QStringLiteral("工作笔记"));
@@ -769,8 +796,7 @@ void TestTransfer::commandLineRuns()
     QCOMPARE(said.rc, 0);
     QVERIFY(QFileInfo(env.file(QStringLiteral("notes/根目录"))).isDir());
     said = run({"--import-notes", env.file(QStringLiteral("notes/根目录"))});
-    QCOMPARE(said.out, QStringLiteral("笔记导入完成：新建 1 个分组，导入 0 篇笔记；跳过 0 个文件（不是 .txt、.md "
-                                      "文件，或大于 100 MB）。"));
+    QCOMPARE(said.out, QStringLiteral("笔记导入完成：新建 1 个分组，导入 0 篇笔记；跳过 0 个文件。"));
 
     // A failure says why and ends with 1.
     said = run({"--import-bookmarks", env.file(QStringLiteral("missing.html"))});
@@ -849,6 +875,388 @@ void TestTransfer::commandLinePassword()
         QCOMPARE(said.rc, typed == QStringLiteral("旧 pw") ? 0 : 1);
         QCOMPARE(QFileInfo::exists(out), said.rc == 0);
     }
+}
+
+namespace {
+
+QString thrown(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const EAppError& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+// A file by the raw bytes of its name, as an archive from Windows leaves it.
+void makeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) {
+        qFatal("cannot write a test file");
+    }
+    ::close(fd);
+}
+
+// Should the code under test wait on a pipe, a writer comes after a while and
+// goes at once, so that the fault fails the test instead of hanging it.
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const QByteArray& path)
+        : m_thread([this, path] {
+              for (int i = 0; i < 50 && !m_done; ++i) {
+                  QThread::msleep(100);
+              }
+              if (!m_done) {
+                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      ::close(fd);
+                  }
+              }
+          })
+    {}
+    ~PipeUnblocker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+void TestTransfer::notFilesRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "pipe" << QStringLiteral("这是管道，不是普通文件");
+    QTest::newRow("endless device") << "/dev/zero" << QStringLiteral("这是设备，不是普通文件");
+    QTest::newRow("socket") << "socket" << QStringLiteral("这是套接字，不是普通文件");
+    QTest::newRow("link to a pipe") << "link" << QStringLiteral("这是管道，不是普通文件");
+    QTest::newRow("folder") << "folder" << QStringLiteral("这是文件夹，不是文件");
+}
+
+void TestTransfer::notFilesRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QStringList before = urlDump();
+    const QString notes = env.file(QStringLiteral("notes"));
+    writeBytes(notes + QStringLiteral("/a.txt"), "a");
+    // The same thing given as the bookmark file and lying in a notes folder.
+    const QString path = env.file(QStringLiteral("it.html"));
+    const QString inFolder = notes + QStringLiteral("/it.txt");
+    const QByteArray pipe = QFile::encodeName(env.file(QStringLiteral("pipe")));
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+    int sock = -1;
+    for (const QString& at : {path, inFolder}) {
+        const QByteArray name = QFile::encodeName(at);
+        if (kind == u"pipe") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        } else if (kind == u"link") {
+            QVERIFY(QFile::link(QFile::decodeName(pipe), at));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(at));
+        } else if (kind == u"socket") {
+            sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            QVERIFY(static_cast<size_t>(name.size()) < sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()));
+            QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+            ::close(sock);
+        } else {
+            QVERIFY(QFile::link(kind, at));
+        }
+    }
+    {
+        const PipeUnblocker unblock(QFile::encodeName(path));
+        QCOMPARE(thrown([&] { ImportBookmarkFile(path, 0); }),
+                 QStringLiteral("无法打开书签文件 %1：%2").arg(path, reason));
+    }
+    QCOMPARE(urlDump(), before);
+    if (kind == u"folder") {
+        return; // a folder in a notes folder is a group
+    }
+    const PipeUnblocker unblock(QFile::encodeName(inFolder));
+    const NoteImportResult r = ImportNotes(notes, 0);
+    QCOMPARE(r.notes, 1);
+    QCOMPARE(r.reasons, QStringList{QStringLiteral("it.txt：") + reason});
+}
+
+void TestTransfer::limitsCountWhatIsRead()
+{
+    // The system's files claim no size at all, yet hold some.
+    const QByteArray status("/proc/self/status");
+    struct stat st
+    {
+    };
+    QVERIFY(::stat(status.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0);
+    QCOMPARE(ImportFile::ReadRegular(AT_FDCWD, status, 16).status, ImportFile::Read::Status::TooLarge);
+    const ImportFile::Read whole = ImportFile::ReadRegular(AT_FDCWD, status, 1 << 20);
+    QVERIFY(whole.ok());
+    QVERIFY(whole.bytes.startsWith("Name:"));
+    QCOMPARE(ImportFile::ReadRegular(AT_FDCWD, "/nonexistent/x", 16).status, ImportFile::Read::Status::Missing);
+}
+
+void TestTransfer::notesTotalLimit()
+{
+    TestEnv env;
+    constexpr qint64 MB = 1024 * 1024;
+    const QString top = env.file(QStringLiteral("many"));
+    writeBytes(top + QStringLiteral("/a.txt"), QByteArray(3 * MB / 2, 'a'));
+    writeBytes(top + QStringLiteral("/b.txt"), QByteArray(3 * MB / 2, 'b'));
+    writeBytes(top + QStringLiteral("/sub/c.txt"), QByteArray(3 * MB / 2, 'c'));
+    writeBytes(top + QStringLiteral("/big.txt"), QByteArray(5 * MB / 2, 'd'));
+    const QByteArray folder = QFile::encodeName(top);
+    // Each file within its limit, the three together past the total: nothing read.
+    QCOMPARE(thrown([&] {
+                 ReadNoteFolder(folder, nullptr, {2 * MB, 4 * MB});
+             }),
+             QStringLiteral("要导入的笔记文件合计超过 4 MB（一次导入的上限；每个文件的上限是 2 MB），"
+                            "未导入任何笔记。请把文件夹分成几部分，分几次导入。"));
+    // A file past its own limit is skipped and said so, and does not count.
+    const NoteFolderRead read = ReadNoteFolder(folder, nullptr, {2 * MB, 5 * MB});
+    QCOMPARE(read.result.reasons, QStringList{QStringLiteral("big.txt：大于 2 MB")});
+    const QStringList before = noteDump();
+    QCOMPARE(StoreNotes(read, 0).notes, 3);
+    QCOMPARE(noteDump().size(), before.size() + 5);
+}
+
+void TestTransfer::nonUtf8Names()
+{
+    TestEnv env;
+    // GBK names: 中文, 工作, 笔记, 书签; and one that is neither UTF-8 nor GBK.
+    const QByteArray top = QFile::encodeName(env.file(QStringLiteral("gbk")));
+    const QByteArray work = top + "/\xb9\xa4\xd7\xf7";
+    QVERIFY(::mkdir(top.constData(), 0700) == 0 && ::mkdir(work.constData(), 0700) == 0);
+    // The toolkit's own removal of the sandbox cannot name such files.
+    const auto removeRaw = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("rm"), {"-rf", QFile::decodeName(top)});
+    });
+    makeRaw(top + "/\xd6\xd0\xce\xc4.txt", "中文名的笔记");
+    makeRaw(work + "/\xb9\xa4\xd7\xf7.txt", "工作自己的笔记");
+    makeRaw(work + "/\xb1\xca\xbc\xc7.md", "笔记");
+    makeRaw(top + "/\xff\xfe.txt", "x");
+    makeRaw(top + "/a.txt", "a");
+    const NoteImportResult r = ImportNotes(env.file(QStringLiteral("gbk")), 0);
+    QCOMPARE(NoteImportSummary(r), QStringLiteral("笔记导入完成：新建 5 个分组，导入 4 篇笔记；跳过 1 个文件。\n"
+                                                  "\uFFFD\uFFFD.txt：名字的编码无法识别（不是 UTF-8，也不是 GBK）"));
+    QCOMPARE(noteDump(), (QStringList{"gbk/", "gbk/a/ = a", "gbk/中文/ = 中文名的笔记", "gbk/工作/ = 工作自己的笔记",
+                                      "gbk/工作/笔记/ = 笔记"}));
+
+    // The command line finds files and folders by the bytes it was given.
+    const QByteArray bookmarks = top + "/\xca\xe9\xc7\xa9.html";
+    makeRaw(bookmarks, fixture(QStringLiteral("chromium.html")));
+    auto runNative = [](const QList<QByteArray>& native) {
+        QStringList arguments;
+        for (const QByteArray& a : native) {
+            arguments << QFile::decodeName(a);
+        }
+        Said said;
+        said.rc = CommandLine::Run(
+            CommandLine::Parse(arguments, native), [&](const QString& t) { said.out += t; },
+            [&](const QString& t) { said.err += t; });
+        return said;
+    };
+    Said said = runNative({"--import-bookmarks", bookmarks});
+    QCOMPARE(said.err, QString());
+    QVERIFY2(said.out.startsWith(QStringLiteral("书签导入完成：新增 3 个网址")), qPrintable(said.out));
+    said = runNative({"--import-notes=" + work});
+    QCOMPARE(said.out, QStringLiteral("笔记导入完成：新建 2 个分组，导入 2 篇笔记；跳过 0 个文件。"));
+    // A missing one is named as the user would read it.
+    said = runNative({"--import-bookmarks", top + "/\xd6\xd0.html"});
+    QCOMPARE(said.err, QStringLiteral("无法打开书签文件 %1：文件不存在").arg(env.file(QStringLiteral("gbk/中.html"))));
+}
+
+void TestTransfer::longLineLinear()
+{
+    // A browser export of 120,000 links in 300 folders, all on one line of some
+    // 11 MB, read as the same file with its lines is. (Searching the rest of
+    // the line at every attribute, as once, took minutes here.)
+    BookmarkFolder root;
+    for (int f = 0; f < 300; ++f) {
+        BookmarkFolder folder{QStringLiteral("文件夹 %1").arg(f), {}, {}};
+        for (int i = 0; i < 400; ++i) {
+            const int n = f * 400 + i;
+            folder.links.append({QStringLiteral("标题 %1").arg(n),
+                                 QStringLiteral("https://e%1.example/?id=%2").arg(f).arg(n),
+                                 n % 10 == 0 ? QStringLiteral("备注 %1").arg(n) : QString()});
+        }
+        root.folders.append(folder);
+    }
+    QByteArray bytes = BookmarkFile::Write(root, 1700000000);
+    const QStringList lines = read(bytes);
+    bytes.replace('\n', ' ');
+    QVERIFY(bytes.size() > 10 * 1024 * 1024 && !bytes.contains('\n'));
+    const QStringList oneLine = read(bytes);
+    QCOMPARE(oneLine.size(), 120300);
+    QCOMPARE(oneLine, lines);
+    QCOMPARE(oneLine, describe(root));
+}
+
+void TestTransfer::menuRunsOffThreadAndCancels_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("bookmarks in") << "NImportIE" << QStringLiteral("正在读取书签文件…")
+                                  << QStringLiteral("已取消导入，没有导入任何网址。");
+    QTest::newRow("bookmarks out") << "NExportIE" << QStringLiteral("正在写入书签文件…")
+                                   << QStringLiteral("已取消导出，没有写入任何文件。");
+    QTest::newRow("notes in") << "NImportNote" << QStringLiteral("正在读取笔记文件…")
+                              << QStringLiteral("已取消导入，没有导入任何笔记。");
+    QTest::newRow("notes out") << "NExportNote" << QStringLiteral("正在导出笔记…")
+                               << QStringLiteral("已取消导出，没有留下任何文件。");
+}
+
+void TestTransfer::menuRunsOffThreadAndCancels()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, label);
+    QFETCH(QString, said);
+    TestEnv env;
+    addGroup(QStringLiteral("IEType"), 1, 0, QStringLiteral("工作"));
+    addUrl(1, "http://saved/", "已有");
+    addGroup(QStringLiteral("NoteType"), 1, 0, QStringLiteral("工作"));
+    addNote(1, QStringLiteral("工作笔记"));
+    writeBytes(env.file(QStringLiteral("in.html")), fixture(QStringLiteral("chromium.html")));
+    writeBytes(env.file(QStringLiteral("in/a.txt")), "a");
+    const QString out = env.file(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QStringList urls = urlDump();
+    const QStringList notes = noteDump();
+    TFormMain window;
+    window.show();
+
+    // The work waits at its first step until the window's thread, going on with
+    // its events meanwhile, has shown the dialog and 取消 was pressed there.
+    QThread* const windowThread = QThread::currentThread();
+    QSemaphore pressed;
+    std::atomic<bool> held{false};
+    std::atomic<bool> offThread{false};
+    TransferProgress::SetCheckHook([&] {
+        if (!held.exchange(true)) {
+            offThread = QThread::currentThread() != windowThread;
+            pressed.tryAcquire(1, 10000);
+        }
+    });
+    const auto unhook = qScopeGuard([] { TransferProgress::SetCheckHook({}); });
+    QString shownLabel;
+    ModalPoller poller([&](QDialog* dialog) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(dialog)) {
+            shownLabel = progress->labelText();
+            for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("取消")) {
+                    button->click();
+                }
+            }
+        }
+        pressed.release();
+    });
+    const bool urlsTab = command.endsWith(u"IE");
+    if (urlsTab) {
+        window.ts1->tvIE->setCurrentItem(window.ts1->tvIE->topLevelItem(0)->child(0));
+    } else {
+        window.ts2->tvNote->setCurrentItem(window.ts2->tvNote->topLevelItem(0)->child(0));
+    }
+    const QString chosen = command == u"NImportIE"     ? env.file(QStringLiteral("in.html"))
+                           : command == u"NExportIE"   ? out + QStringLiteral("/out.html")
+                           : command == u"NImportNote" ? env.file(QStringLiteral("in"))
+                                                       : out;
+    FileDialogs::setNextFileName(chosen);
+    QAction* action = urlsTab ? (command == u"NImportIE" ? window.ts1->NImportIE : window.ts1->NExportIE)
+                              : (command == u"NImportNote" ? window.ts2->NImportNote : window.ts2->NExportNote);
+    action->trigger();
+    QVERIFY(poller.handled());
+    QVERIFY(offThread);
+    QCOMPARE(shownLabel, label);
+    QCOMPARE(env.messages.texts().last(), said);
+    // Nothing half done: the database as it was, nothing written, nothing hidden.
+    QCOMPARE(urlDump(), urls);
+    QCOMPARE(noteDump(), notes);
+    QCOMPARE(entriesOf(out), QStringList());
+    QVERIFY(!QFileInfo::exists(env.file(QStringLiteral("export-staging.list"))));
+}
+
+void TestTransfer::killedExportCleaned_data()
+{
+    QTest::addColumn<bool>("byStart");
+    QTest::newRow("next export into the same folder") << false;
+    QTest::newRow("next start") << true;
+}
+
+void TestTransfer::killedExportCleaned()
+{
+    QFETCH(bool, byStart);
+    TestEnv env;
+    addNote(0, QStringLiteral("根的笔记：不给别人看"));
+    const QString out = env.file(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const NoteExportPlan plan = CollectNotes(0);
+
+    // An export under way keeps its folder, however the cleaning runs meanwhile;
+    // the folder is the user's alone.
+    QStringList whileRunning;
+    mode_t mode = 0;
+    TransferProgress::SetCheckHook([&] {
+        CleanExportLeftovers();
+        ExportNotes(0, env.file(QStringLiteral("elsewhere")));
+        whileRunning = entriesOf(out);
+        struct stat st
+        {
+        };
+        if (!whileRunning.isEmpty() && ::stat(QFile::encodeName(out + u'/' + whileRunning[0]).constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        }
+    });
+    {
+        const auto unhook = qScopeGuard([] { TransferProgress::SetCheckHook({}); });
+        TransferProgress progress;
+        QCOMPARE(WriteNotes(plan, out, &progress).folder, out + QStringLiteral("/根目录"));
+    }
+    QCOMPARE(whileRunning.size(), 1);
+    QVERIFY(whileRunning[0].startsWith(QStringLiteral(".vornet-halvik-export-")));
+    QCOMPARE(mode, mode_t(0700));
+
+    // A real kill half-way, the first note already written.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TransferProgress::SetCheckHook([] { ::kill(::getpid(), SIGKILL); });
+        TransferProgress progress;
+        WriteNotes(plan, out, &progress);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QStringList left = entriesOf(out);
+    QCOMPARE(left.size(), 2);
+    QVERIFY(left.contains(QStringLiteral("根目录")));
+    left.removeAll(QStringLiteral("根目录"));
+    QCOMPARE(fileBytes(out + u'/' + left[0] + QStringLiteral("/根目录 (2)/根目录 (2).txt")),
+             QStringLiteral("根的笔记：不给别人看").toUtf8());
+    QVERIFY(QFileInfo::exists(env.file(QStringLiteral("export-staging.list"))));
+
+    if (byStart) {
+        CleanExportLeftovers();
+        QCOMPARE(entriesOf(out), QStringList{QStringLiteral("根目录")});
+    } else {
+        ExportNotes(0, out);
+        QCOMPARE(entriesOf(out), (QStringList{QStringLiteral("根目录"), QStringLiteral("根目录 (2)")}));
+    }
+    QVERIFY(!QFileInfo::exists(env.file(QStringLiteral("export-staging.list"))));
 }
 
 QTEST_MAIN(TestTransfer)

@@ -16,6 +16,12 @@ namespace {
 // not be able to exhaust the stack of whoever walks the tree.
 constexpr int kMaxDepth = 200;
 
+// Tag and attribute names are read whatever their case.
+bool isTag(QStringView name, QStringView tag)
+{
+    return name.compare(tag, Qt::CaseInsensitive) == 0;
+}
+
 bool isSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -278,8 +284,11 @@ private:
             text(u"<"); // a lone "<" is text
             return lt + 1;
         }
-        const QString name = s.mid(nameStart, i - nameStart).toLower();
-        QHash<QString, QString> attrs;
+        // Views, not copies, and of the attributes only the address is kept:
+        // a file of a million links must not make millions of small strings.
+        const QStringView name = QStringView(s).mid(nameStart, i - nameStart);
+        QString href;
+        bool haveHref = false;
         for (;;) {
             while (i < n && (isSpace(s[i]) || s[i] == u'/')) {
                 ++i;
@@ -298,11 +307,11 @@ private:
             while (i < n && !isSpace(s[i]) && s[i] != u'=' && s[i] != u'>' && s[i] != u'<') {
                 ++i;
             }
-            const QString attr = s.mid(attrStart, i - attrStart).toLower();
+            const QStringView attr = QStringView(s).mid(attrStart, i - attrStart);
             while (i < n && isSpace(s[i])) {
                 ++i;
             }
-            QString value;
+            QStringView value;
             if (i < n && s[i] == u'=') {
                 ++i;
                 while (i < n && isSpace(s[i])) {
@@ -313,7 +322,7 @@ private:
                     const qsizetype close = quotes[quote == u'"' ? 0 : 1].from(s, i + 1);
                     const qsizetype lineEnd = lineEnds.from(s, i + 1);
                     if (close >= 0 && (lineEnd < 0 || close < lineEnd)) {
-                        value = s.mid(i + 1, close - i - 1);
+                        value = QStringView(s).mid(i + 1, close - i - 1);
                         i = close + 1;
                     } else if (close < 0 && lineEnd < 0) {
                         return n; // cut off inside a value
@@ -323,7 +332,7 @@ private:
                         const qsizetype limit = lineEnd < 0 ? n : lineEnd;
                         const qsizetype gt = tagEnds.from(s, i + 1);
                         const qsizetype end = gt >= 0 && gt < limit ? gt : limit;
-                        value = s.mid(i + 1, end - i - 1);
+                        value = QStringView(s).mid(i + 1, end - i - 1);
                         i = end;
                     }
                 } else {
@@ -331,17 +340,18 @@ private:
                     while (i < n && !isSpace(s[i]) && s[i] != u'>') {
                         ++i;
                     }
-                    value = s.mid(valueStart, i - valueStart);
+                    value = QStringView(s).mid(valueStart, i - valueStart);
                 }
             }
-            if (!attr.isEmpty() && !attrs.contains(attr)) {
-                attrs.insert(attr, decodeEntities(trimmedRaw(value)));
+            if (!haveHref && isTag(attr, u"href")) {
+                href = decodeEntities(trimmedRaw(value));
+                haveHref = true;
             }
         }
         if (closing) {
             endTag(name);
         } else {
-            startTag(name, attrs);
+            startTag(name, href);
         }
         return i;
     }
@@ -386,49 +396,50 @@ private:
         buffer.clear();
     }
 
-    void startTag(const QString& name, const QHash<QString, QString>& attrs)
+    void startTag(QStringView name, const QString& href)
     {
-        if (name == u"h3") {
+        if (isTag(name, u"h3")) {
             finishCapture();
             pending = nullptr;
             link = nullptr;
             capture = Capture::FolderName;
-        } else if (name == u"a") {
+        } else if (isTag(name, u"a")) {
             finishCapture();
             pending = nullptr;
             QList<BookmarkLink>& links = current()->links;
-            links.append({QString(), attrs.value(QStringLiteral("href")), QString()});
+            links.append({QString(), href, QString()});
             link = &links.last();
             capture = Capture::LinkTitle;
-        } else if (name == u"dd") {
+        } else if (isTag(name, u"dd")) {
             finishCapture();
             // A folder's description has no place to go.
             capture = link ? Capture::Description : Capture::Ignore;
-        } else if (name == u"dl") {
+        } else if (isTag(name, u"dl")) {
             finishCapture();
             const bool room = static_cast<int>(stack.size()) <= kMaxDepth;
             // A list without a heading belongs to the folder it stands in.
             stack.push_back(pending && room ? pending : current());
             pending = nullptr;
             link = nullptr;
-        } else if (name == u"dt" || name == u"hr") {
+        } else if (isTag(name, u"dt") || isTag(name, u"hr")) {
             finishCapture();
             pending = nullptr;
             link = nullptr;
-        } else if (name == u"h1" || name == u"title") {
+        } else if (isTag(name, u"h1") || isTag(name, u"title")) {
             finishCapture();
             capture = Capture::Ignore;
-        } else if (name == u"br" && capture == Capture::Description) {
+        } else if (isTag(name, u"br") && capture == Capture::Description) {
             buffer += u"&#10;";
         }
     }
 
-    void endTag(const QString& name)
+    void endTag(QStringView name)
     {
-        if ((name == u"h3" && capture == Capture::FolderName) || (name == u"a" && capture == Capture::LinkTitle) ||
-            ((name == u"h1" || name == u"title") && capture == Capture::Ignore) || name == u"dd") {
+        if ((isTag(name, u"h3") && capture == Capture::FolderName) ||
+            (isTag(name, u"a") && capture == Capture::LinkTitle) ||
+            ((isTag(name, u"h1") || isTag(name, u"title")) && capture == Capture::Ignore) || isTag(name, u"dd")) {
             finishCapture();
-        } else if (name == u"dl") {
+        } else if (isTag(name, u"dl")) {
             finishCapture();
             pending = nullptr;
             link = nullptr;

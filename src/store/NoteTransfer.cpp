@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kMaxNameBytes = 200;
 constexpr int kMaxDepth = 200;
-constexpr qint64 kMaxNoteBytes = qint64(100) * 1024 * 1024;
 
 const QString kRootCaption = QStringLiteral("根目录");
 
@@ -115,7 +114,10 @@ void makeFolder(const QString& path)
 
 using ImportNode = NoteImportNode;
 
-constexpr qint64 kMaxTotalBytes = qint64(512) * 1024 * 1024;
+qint64 megabytes(qint64 bytes)
+{
+    return bytes / (1024 * 1024);
+}
 
 class DirFd
 {
@@ -150,7 +152,8 @@ struct Entry
 class FolderReader
 {
 public:
-    FolderReader(NoteImportResult& result, TransferProgress* progress) : m_result(result), m_progress(progress)
+    FolderReader(NoteImportResult& result, TransferProgress* progress, const NoteLimits& limits)
+        : m_result(result), m_progress(progress), m_limits(limits)
     {}
 
     // `fd` is the open folder, `shownPath` its path inside the folder read, for
@@ -261,29 +264,30 @@ private:
 
     std::optional<QString> readNote(int fd, const Entry& entry, const QString& path)
     {
-        const ImportFile::Read read = ImportFile::ReadRegular(fd, entry.raw, kMaxNoteBytes);
+        const ImportFile::Read read = ImportFile::ReadRegular(fd, entry.raw, m_limits.file);
         using Status = ImportFile::Read::Status;
         switch (read.status) {
         case Status::Ok:
             break;
         case Status::TooLarge:
-            skip(path, QStringLiteral("大于 100 MB"));
+            skip(path, QStringLiteral("大于 %1 MB").arg(megabytes(m_limits.file)));
             return std::nullopt;
         case Status::Pipe:
         case Status::Device:
         case Status::Socket:
         case Status::Folder:
-            skip(path, ImportFile::Reason(read.status, kMaxNoteBytes));
+            skip(path, ImportFile::Reason(read.status, m_limits.file));
             return std::nullopt;
         default:
             throw EAppError(
-                QStringLiteral("无法读取文件 %1：%2").arg(shown(path), ImportFile::Reason(read.status, kMaxNoteBytes)));
+                QStringLiteral("无法读取文件 %1：%2").arg(shown(path), ImportFile::Reason(read.status, m_limits.file)));
         }
         m_total += read.bytes.size();
-        if (m_total > kMaxTotalBytes) {
-            throw EAppError(
-                QStringLiteral("要导入的笔记文件合计超过 512 MB（一次导入的上限；每个文件的上限是 100 MB），"
-                               "未导入任何笔记。请把文件夹分成几部分，分几次导入。"));
+        if (m_total > m_limits.total) {
+            throw EAppError(QStringLiteral("要导入的笔记文件合计超过 %1 MB（一次导入的上限；每个文件的上限是 %2 MB），"
+                                           "未导入任何笔记。请把文件夹分成几部分，分几次导入。")
+                                .arg(megabytes(m_limits.total))
+                                .arg(megabytes(m_limits.file)));
         }
         return decodeText(read.bytes);
     }
@@ -296,6 +300,7 @@ private:
 
     NoteImportResult& m_result;
     TransferProgress* m_progress;
+    NoteLimits m_limits;
     qint64 m_total = 0;
 };
 
@@ -515,8 +520,16 @@ public:
         if (m_lock >= 0) {
             ::close(m_lock);
         }
-        QList<QByteArray> listed = readStagingList();
-        listed.removeAll(m_path);
+        // Also those that a sweep has removed meanwhile.
+        QList<QByteArray> listed;
+        for (const QByteArray& path : readStagingList()) {
+            struct stat st
+            {
+            };
+            if (path != m_path && ::lstat(path.constData(), &st) == 0) {
+                listed.append(path);
+            }
+        }
         writeStagingList(listed);
     }
     Staging(const Staging&) = delete;
@@ -632,7 +645,7 @@ QString NoteExportSummary(const NoteExportResult& r)
         .arg(shown(r.folder));
 }
 
-NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress)
+NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress, const NoteLimits& limits)
 {
     const DirFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -645,7 +658,7 @@ NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progre
     const QByteArray last = real.mid(real.lastIndexOf('/') + 1);
     read.root.name =
         last.isEmpty() ? QStringLiteral("未命名") : ImportFile::DecodeName(last).value_or(QStringLiteral("未命名"));
-    FolderReader(read.result, progress).read(fd.get(), QString(), read.root, 0);
+    FolderReader(read.result, progress, limits).read(fd.get(), QString(), read.root, 0);
     return read;
 }
 

@@ -82,9 +82,15 @@ struct NoteFolderRead
 // the Chinese Windows page (GB18030). Only regular files are read; anything
 // else, other kinds of files, files over 100 MB and links to folders are
 // skipped, each with its reason. Raises EAppError when the folder or one of its
-// files cannot be read, or when the files add up to more than 512 MB; EAbort
-// once `progress` is cancelled.
-NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress = nullptr);
+// files cannot be read, or when the files add up to more than the total limit;
+// EAbort once `progress` is cancelled.
+struct NoteLimits
+{
+    qint64 file = qint64(100) * 1024 * 1024;
+    qint64 total = qint64(512) * 1024 * 1024;
+};
+NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress = nullptr,
+                              const NoteLimits& limits = {});
 // Stores what was read as a new group under `group`, its folders as subgroups,
 // in one transaction. Group names stay unique across the tree: a name in use is
 // numbered "名称 (2)".
