@@ -35,6 +35,14 @@ grep -q 'NETSCAPE-Bookmark-file-1' "$work/out.html" || { echo "FAIL: no bookmark
 expect 0 "笔记导出完成：1 个分组" -- --export-notes "$work/notes"
 expect 0 "笔记导入完成：新建 1 个分组" -- --import-notes "$work/notes/根目录"
 expect 1 "无法打开书签文件" -- --import-bookmarks "$work/missing.html"
+# A name in GBK bytes (书签), as archives from Windows bring them, is found.
+gbk=$(printf '\xca\xe9\xc7\xa9')
+cp "$fixtures/chromium.html" "$work/$gbk.html"
+expect 0 "新增 0 个网址，跳过 3 个" -- --import-bookmarks "$work/$gbk.html"
+# What is not a file is refused at once, never waited on or read without end.
+mkfifo "$work/pipe.html"
+expect 1 "这是管道，不是普通文件" -- --import-bookmarks "$work/pipe.html"
+expect 1 "这是设备，不是普通文件" -- --import-bookmarks /dev/zero
 
 # Beside a running copy (here, whoever holds its lock) nothing is done.
 exec 9>"$work/bookkeep.dat.lock"
