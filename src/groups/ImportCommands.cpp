@@ -70,6 +70,8 @@ bool RunWithProgress(QWidget* parent, const QString& label, const std::function<
     });
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // Counts the time to showing from here.
+    dialog.setValue(0);
     tick.start(100);
     thread->start();
     loop.exec();
