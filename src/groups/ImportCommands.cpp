@@ -75,6 +75,10 @@ bool RunWithProgress(QWidget* parent, const QString& label, const std::function<
     tick.start(100);
     thread->start();
     loop.exec();
+    // The program may be ending (退出 from the tray): the work stops, undone.
+    if (thread->isRunning()) {
+        progress.Cancel();
+    }
     thread->wait();
     tick.stop();
     dialog.hide();

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -649,6 +650,9 @@ NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progre
 {
     const DirFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
+        if (errno == EACCES) {
+            throw EAppError(QStringLiteral("无法读取文件夹 %1：没有读取权限").arg(ImportFile::Shown(folder)));
+        }
         throw EAppError(QStringLiteral("找不到文件夹 %1").arg(ImportFile::Shown(folder)));
     }
     NoteFolderRead read;
