@@ -1,7 +1,8 @@
 // Bookmarks at scale: importing a browser export of 100,000 links in 1,000
 // folders into an empty database (reading, decoding, parsing and the one
-// transaction), and writing them all out again; reading a 50 MB export written
-// one line per link and the same written on one line.
+// transaction; and the transaction alone, which runs on the window's thread),
+// and writing them all out again; reading a 50 MB export written one line per
+// link and the same written on one line.
 #include "Sandbox.h"
 #include "store/BookmarkFile.h"
 #include "store/BookmarkTransfer.h"
@@ -52,6 +53,21 @@ void BM_ImportBookmarks100k(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(QFile(path).size()) / (1 << 20);
 }
 BENCHMARK(BM_ImportBookmarks100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What of the import stays on the window's thread: the one transaction that
+// files an already parsed tree.
+void BM_StoreBookmarks100k(benchmark::State& state)
+{
+    Sandbox env;
+    const BookmarkFolder tree = ReadBookmarkFile(QFile::encodeName(writeExport(env, 1000, 100)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ExecSQL(QStringLiteral("delete from IE@#@delete from IEType"));
+        state.ResumeTiming();
+        ImportBookmarks(tree, 0);
+    }
+}
+BENCHMARK(BM_StoreBookmarks100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ExportBookmarks100k(benchmark::State& state)
 {
