@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,7 +35,8 @@ void ReloadAndSelect(TZentTree& tree, int group)
     }
 }
 
-bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work)
+bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work,
+                     const std::function<void()>& store)
 {
     TransferProgress progress;
     std::exception_ptr error;
@@ -81,9 +83,22 @@ bool RunWithProgress(QWidget* parent, const QString& label, const std::function<
     }
     thread->wait();
     tick.stop();
-    dialog.hide();
     if (error) {
         std::rethrow_exception(error);
     }
-    return !cancelled;
+    if (cancelled) {
+        return false;
+    }
+    if (store) {
+        // Drawn before the window's thread is taken up by the one transaction.
+        dialog.setLabelText(QStringLiteral("正在保存到数据库…"));
+        dialog.setValue(1000);
+        if (QPushButton* cancel = dialog.findChild<QPushButton*>()) {
+            cancel->setEnabled(false);
+        }
+        dialog.repaint();
+        BusyCursor busy;
+        store();
+    }
+    return true;
 }

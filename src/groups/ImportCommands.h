@@ -27,5 +27,8 @@ void ReloadAndSelect(TZentTree& tree, int group);
 // the window goes on painting and its timers ticking. The work must not touch
 // the database: that connection belongs to the window's thread. Returns false
 // when the user cancelled (the work ended with EAbort, leaving nothing half
-// done); an error of the work is raised again here.
-bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work);
+// done); an error of the work is raised again here. `store`, when given, runs
+// after the work on the window's thread (where the database connection lives),
+// the dialog saying so and no longer offering 取消.
+bool RunWithProgress(QWidget* parent, const QString& label, const std::function<void(TransferProgress&)>& work,
+                     const std::function<void()>& store = {});

@@ -38,16 +38,13 @@ void ImportNotesCommand(NotesTab& tab)
     const int group = tab.NoteTypeTree->CurrentIndex();
     // Read off the window's thread; stored on it, in one transaction.
     NoteFolderRead read;
-    if (!RunWithProgress(tab.window(), QStringLiteral("正在读取笔记文件…"), [&](TransferProgress& progress) {
-            read = ReadNoteFolder(QFile::encodeName(folder), &progress);
-        })) {
+    NoteImportResult result;
+    if (!RunWithProgress(
+            tab.window(), QStringLiteral("正在读取笔记文件…"),
+            [&](TransferProgress& progress) { read = ReadNoteFolder(QFile::encodeName(folder), &progress); },
+            [&] { result = StoreNotes(read, group); })) {
         ShowInfo(QStringLiteral("已取消导入，没有导入任何笔记。"));
         return;
-    }
-    NoteImportResult result;
-    {
-        BusyCursor busy;
-        result = StoreNotes(read, group);
     }
     ReloadAndSelect(*tab.NoteTypeTree, group);
     ShowInfo(NoteImportSummary(result));

@@ -27,16 +27,13 @@ void ImportBookmarksCommand(UrlsTab& tab)
     // Read and parsed off the window's thread; the one transaction that files
     // it all runs on it, where the database connection lives.
     BookmarkFolder tree;
-    if (!RunWithProgress(tab.window(), QStringLiteral("正在读取书签文件…"), [&](TransferProgress& progress) {
-            tree = ReadBookmarkFile(QFile::encodeName(path), &progress);
-        })) {
+    BookmarkImportResult result;
+    if (!RunWithProgress(
+            tab.window(), QStringLiteral("正在读取书签文件…"),
+            [&](TransferProgress& progress) { tree = ReadBookmarkFile(QFile::encodeName(path), &progress); },
+            [&] { result = ImportBookmarks(tree, group); })) {
         ShowInfo(QStringLiteral("已取消导入，没有导入任何网址。"));
         return;
-    }
-    BookmarkImportResult result;
-    {
-        BusyCursor busy;
-        result = ImportBookmarks(tree, group);
     }
     // The new groups appear at once, and the group imported into is shown.
     ReloadAndSelect(*tab.IETypeTree, group);
