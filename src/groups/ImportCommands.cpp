@@ -57,13 +57,18 @@ bool RunWithProgress(QWidget* parent, const QString& label, const std::function<
     dialog.setAutoReset(false);
     // Shown only for work that takes a moment.
     dialog.setMinimumDuration(400);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+    const auto cancel = [&] {
         progress.Cancel();
         // Stays up, saying so, until the work has undone what it began.
         dialog.setLabelText(QStringLiteral("正在取消…"));
-        dialog.setCancelButton(nullptr);
+        if (QPushButton* button = dialog.findChild<QPushButton*>()) {
+            button->setEnabled(false);
+        }
         dialog.show();
-    });
+    };
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, cancel);
+    // Esc closes the dialog without the cancel signal: it cancels all the same.
+    QObject::connect(&dialog, &QDialog::rejected, &dialog, cancel);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
         if (!progress.Cancelled()) {
@@ -86,7 +91,8 @@ bool RunWithProgress(QWidget* parent, const QString& label, const std::function<
     if (error) {
         std::rethrow_exception(error);
     }
-    if (cancelled) {
+    // Pressed as the reading ended: nothing is stored yet, so it still counts.
+    if (cancelled || (store && progress.Cancelled())) {
         return false;
     }
     if (store) {
