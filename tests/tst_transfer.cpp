@@ -1111,14 +1111,17 @@ void TestTransfer::menuRunsOffThreadAndCancels_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("escape");
     QTest::newRow("bookmarks in") << "NImportIE" << QStringLiteral("正在读取书签文件…")
-                                  << QStringLiteral("已取消导入，没有导入任何网址。");
+                                  << QStringLiteral("已取消导入，没有导入任何网址。") << false;
     QTest::newRow("bookmarks out") << "NExportIE" << QStringLiteral("正在写入书签文件…")
-                                   << QStringLiteral("已取消导出，没有写入任何文件。");
+                                   << QStringLiteral("已取消导出，没有写入任何文件。") << false;
     QTest::newRow("notes in") << "NImportNote" << QStringLiteral("正在读取笔记文件…")
-                              << QStringLiteral("已取消导入，没有导入任何笔记。");
+                              << QStringLiteral("已取消导入，没有导入任何笔记。") << false;
     QTest::newRow("notes out") << "NExportNote" << QStringLiteral("正在导出笔记…")
-                               << QStringLiteral("已取消导出，没有留下任何文件。");
+                               << QStringLiteral("已取消导出，没有留下任何文件。") << false;
+    QTest::newRow("bookmarks in, Esc") << "NImportIE" << QStringLiteral("正在读取书签文件…")
+                                       << QStringLiteral("已取消导入，没有导入任何网址。") << true;
 }
 
 void TestTransfer::menuRunsOffThreadAndCancels()
@@ -1126,6 +1129,7 @@ void TestTransfer::menuRunsOffThreadAndCancels()
     QFETCH(QString, command);
     QFETCH(QString, label);
     QFETCH(QString, said);
+    QFETCH(bool, escape);
     TestEnv env;
     addGroup(QStringLiteral("IEType"), 1, 0, QStringLiteral("工作"));
     addUrl(1, "http://saved/", "已有");
@@ -1157,8 +1161,11 @@ void TestTransfer::menuRunsOffThreadAndCancels()
     ModalPoller poller([&](QDialog* dialog) {
         if (auto* progress = qobject_cast<QProgressDialog*>(dialog)) {
             shownLabel = progress->labelText();
+            if (escape) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            }
             for (QPushButton* button : progress->findChildren<QPushButton*>()) {
-                if (button->text() == QStringLiteral("取消")) {
+                if (button->text() == QStringLiteral("取消") && !escape) {
                     button->click();
                 }
             }
