@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -162,7 +163,9 @@ void TestDbAccess::connectRefuses()
     QCOMPARE(box.caption, QStringLiteral("错误"));
     const QStringList lines = box.text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("数据库连接失败！"));
+    // The engine's English is the detail; the first line says in Chinese what happened.
+    QVERIFY2(lines[0].startsWith(QStringLiteral("数据库连接失败！")) && lines[0].size() > 8, qPrintable(lines[0]));
+    QVERIFY2(!lines[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(lines[0]));
     QVERIFY(lines[1].startsWith(QStringLiteral("详细信息：")));
     QVERIFY(lines[1].size() > 5);
     // Nothing is logged, and a failed look never changes or creates the file.
@@ -575,7 +578,8 @@ void TestDbAccess::restoreRefuses()
     const QString countBefore = DbAccess->Query.textAt(0, 0);
     Guarded([&] { RestoreFrom(source); });
     QCOMPARE(env.messages.boxes().size(), 1);
-    QVERIFY(env.messages.boxes().first().text.startsWith(QStringLiteral("数据库恢复失败！\r\n详细信息：")));
+    QVERIFY(env.messages.boxes().first().text.startsWith(QStringLiteral("数据库恢复失败！")));
+    QVERIFY(env.messages.boxes().first().text.contains(QStringLiteral("\r\n详细信息：")));
     // One line of detail, whatever the check found; a longer report is logged.
     QCOMPARE(env.messages.boxes().first().text.count(QStringLiteral("\r\n")), 1);
     QCOMPARE(env.messages.boxes().first().text.count(QLatin1Char('\n')), 1);

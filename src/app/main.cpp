@@ -108,6 +108,10 @@ int main(int argc, char** argv)
         TFormMain window;
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &TFormMain::commitData);
         QObject::connect(&instance, &SingleInstance::showRequested, &window, &TFormMain::ShowRequested);
+        // A damaged page is looked for once the window is ready, not before it shows.
+        QObject::connect(
+            &window, &TFormMain::viewsLoaded, &window, [&db] { TApplication::CheckDatabasePages(db); },
+            Qt::SingleShotConnection);
         window.ShowThenLoad();
         // A cancelled login asks to end before the loop runs: nothing more happens.
         if (!TerminateRequested()) {

@@ -1,10 +1,12 @@
 #include "Messages.h"
 
+#include "EngineTexts.h"
 #include "Log.h"
 #include "MainWindowRef.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 
@@ -66,12 +68,20 @@ bool AskConfirm(const QString& text)
 
 void ShowError(const QString& text)
 {
+    // The engine's English alone gets the user's words first, itself as the detail.
+    const bool english = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (const QString explained = english ? ExplainEngineText(text) : QString(); !explained.isEmpty()) {
+        present(Messages::Kind::Error, QStringLiteral("错误"), explained + QStringLiteral("\r\n详细信息：") + text);
+        return;
+    }
     present(Messages::Kind::Error, QStringLiteral("错误"), text);
 }
 
 void ShowErrorDetail(const QString& text, const QString& detail, const QString& statement)
 {
-    const QString shown = text + QStringLiteral("\r\n详细信息：") + detail;
+    // The engine's English alone would not tell the user what happened.
+    const QString explained = ExplainEngineText(detail);
+    const QString shown = text + explained + QStringLiteral("\r\n详细信息：") + detail;
     present(Messages::Kind::Error, QStringLiteral("错误"), shown);
     if (!statement.isEmpty()) {
         WriteLog(shown + QStringLiteral("\r\n") + statement);

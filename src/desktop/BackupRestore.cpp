@@ -7,6 +7,7 @@
 #include "base/Messages.h"
 #include "base/Wipe.h"
 #include "store/FileCopy.h"
+#include "store/RestoreSource.h"
 #include "store/TConfig.h"
 #include "store/TDbAccess.h"
 
@@ -39,6 +40,11 @@ bool RestoreCommand(QWidget* owner, const TDbAccess::PasswordPrompt& prompt)
     const QString name = FileDialogs::getOpenFileName(owner, kFilter);
     if (name.isEmpty()) {
         return false;
+    }
+    // Anything but a regular file is refused before the safety copy is taken:
+    // at once, without waiting on a FIFO or reading a device without end.
+    if (const QString refusal = RestoreSource::Refusal(name); !refusal.isEmpty()) {
+        throw EDBException(refusal, QStringLiteral("数据库恢复失败！"), QString());
     }
     // Restoring the safety copy itself (to undo a restore) must not first
     // overwrite it with the data it is meant to replace: take it aside.

@@ -4,10 +4,13 @@
 #include "base/AppPath.h"
 #include "base/Application.h"
 #include "base/ExceptionHandler.h"
+#include "base/Log.h"
 #include "base/Messages.h"
+#include "desktop/BackupRestore.h"
 #include "settings/TFormPass.h"
 #include "store/TDbAccess.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -63,6 +66,23 @@ bool TApplication::ConnectDatabase(TDbAccess& db)
     ShowErrorDetail(QStringLiteral("数据库连接失败！"), error);
     RequestTerminate();
     return false;
+}
+
+void TApplication::CheckDatabasePages(TDbAccess& db)
+{
+    db.CheckPages([](const QString& damage) {
+        if (damage.isEmpty()) {
+            return;
+        }
+        const QString text =
+            QStringLiteral(
+                "数据库文件已损坏：有些数据可能读不出来，改动也可能保存不了。请用“软件设置”→“数据恢复”从备份恢复；"
+                "上一次恢复前的数据在安全副本 %1 中。")
+                .arg(QDir::toNativeSeparators(SafetyCopyPath()));
+        // The engine's whole report, which can run to many lines, goes to the log.
+        WriteLog(text + QStringLiteral("\r\n") + damage);
+        ShowError(text + QStringLiteral("\r\n详细信息：") + damage.section(QLatin1Char('\n'), 0, 0));
+    });
 }
 
 void TApplication::installChineseTranslations()

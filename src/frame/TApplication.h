@@ -19,6 +19,9 @@ public:
     // On failure shows "数据库连接失败！" with the engine's text and asks the
     // program to end.
     static bool ConnectDatabase(TDbAccess& db);
+    // Has every page of the connected file read through in the background and, if
+    // one is damaged, says so and points to the restore and the safety copy.
+    static void CheckDatabasePages(TDbAccess& db);
     // Standard buttons and file dialogs in Simplified Chinese.
     static void installChineseTranslations();
 };

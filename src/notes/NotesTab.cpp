@@ -1,6 +1,7 @@
 #include "NotesTab.h"
 
 #include "NoteFolderCommands.h"
+#include "UnsavedNotes.h"
 #include "base/BlankText.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
@@ -61,6 +62,8 @@ NotesTab::NotesTab(QWidget* parent) : QWidget(parent)
     ScaleFont(mmoNote, 13);
     // Until a stored note is in the box, nothing typed could be written anywhere.
     mmoNote->setReadOnly(true);
+    pnlUnsaved = new UnsavedNotes(pnl5);
+    right->addWidget(pnlUnsaved);
     right->addWidget(mmoNote, 1);
 
     pnl6 = new QWidget(pnl5);
@@ -146,6 +149,10 @@ void NotesTab::tvNoteClick()
     try {
         const bool exists = NoteStore.ReadNote(group, &text);
         rememberStored(exists, text);
+        // What was typed and could not be stored yet is what the user last saw.
+        if (pnlUnsaved->Holds(group)) {
+            text = pnlUnsaved->Text(group);
+        }
     } catch (...) {
         // Never leave another group's text on show, where typing could follow.
         showNote(QString());
@@ -179,11 +186,20 @@ void NotesTab::mmoNoteChange()
     m_storedKnown = false; // until the write has succeeded
     NoteStore.TypeID = group;
     NoteStore.ReMark = text;
-    if (m_storedExists) {
-        NoteStore.SaveNote();
-    } else {
-        NoteStore.AddNote();
+    try {
+        if (m_storedExists) {
+            NoteStore.SaveNote();
+        } else {
+            NoteStore.AddNote();
+        }
+    } catch (const EAppError& e) {
+        // Kept and written again until it is stored; told once, not at every keystroke.
+        if (pnlUnsaved->Failed(group, text, e)) {
+            throw;
+        }
+        return;
     }
+    pnlUnsaved->Stored(group);
     rememberStored(true, text);
 }
 

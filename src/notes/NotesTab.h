@@ -13,6 +13,7 @@ class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class TZentTree;
+class UnsavedNotes;
 
 // The "记事本" tab: the note groups beside the selected group's note, which is
 // written to the database at every change, and a search strip. The text box always
@@ -54,6 +55,9 @@ public:
     QAction* NImportNote = nullptr; // 导入笔记…
 
     TZentTree* NoteTypeTree = nullptr;
+
+    // Above the note while what was typed is not stored yet.
+    UnsavedNotes* pnlUnsaved = nullptr;
 
     void tvNoteClick();
     void mmoNoteChange();

@@ -139,6 +139,19 @@ bool writable(const QString& path)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// As writable(): a file without any read mark is refused also for root.
+bool readable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::access(name.constData(), R_OK) != 0 || ::stat(name.constData(), &st) != 0) {
+        return false;
+    }
+    return (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0;
+}
+
 } // namespace
 
 QString WritableRefusal(const QString& databasePath)
@@ -151,6 +164,11 @@ QString WritableRefusal(const QString& databasePath)
     if (!writable(folder)) {
         return QStringLiteral("程序文件夹不可写入：%1。数据库要在这里记下每一次改动，请让该文件夹可写。")
             .arg(QDir::toNativeSeparators(folder));
+    }
+    if (!readable(databasePath)) {
+        return QStringLiteral(
+                   "数据库文件不可读取：%1。当前用户没有读取它的权限，请让它可以读写（例如 chmod 600）后再启动。")
+            .arg(QDir::toNativeSeparators(databasePath));
     }
     if (!writable(databasePath)) {
         return QStringLiteral("数据库文件是只读的：%1。请去掉它的只读属性后再启动。")

@@ -5,6 +5,9 @@
 #include "FixedKeyWarmup.h"
 #include "JetDialect.h"
 #include "KeyCache.h"
+#include "PageCheck.h"
+#include "RestoreSource.h"
+#include "Schema.h"
 #include "SqlText.h"
 #include "Statement.h"
 #include "Statements.h"
@@ -286,6 +289,7 @@ void TDbAccess::WriteBack()
 TDbAccess::~TDbAccess()
 {
     // Closed first, so that the main connection is the last and leaves one whole file.
+    m_pageCheck.reset();
     m_checkpointer.release();
     closeResultSets();
     Connection.close();
@@ -316,8 +320,15 @@ void TDbAccess::openConnection()
         // A first read in log mode takes the lock that tells every other connection
         // this file is in use, for as long as this one stays open.
         Connection.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        // The one table the program adds to the file it was given.
-        Connection.exec(Sql::SnoozeTable);
+        // Only a file of exactly our schema: a trigger or a missing column brought
+        // in with it would act on, or break, every later change.
+        if (const QString refusal = Schema::Refusal(Connection.handle()); !refusal.isEmpty()) {
+            throw EngineError(refusal);
+        }
+        // The tables the program adds to the file it was given.
+        for (const QString& statement : Schema::OpenStatements()) {
+            Connection.exec(statement);
+        }
         if (m_widePageCache) {
             applyWidePageCache();
         }
@@ -361,6 +372,19 @@ std::function<void(DbConnection&)> TDbAccess::ReaderOpener() const
         // Reads only; a larger cache keeps the searched tables decrypted between searches.
         reader.exec(QStringLiteral("PRAGMA query_only = 1; PRAGMA cache_size = -65536"));
     };
+}
+
+void TDbAccess::CheckPages(std::function<void(const QString& damage)> done)
+{
+    m_pageCheck.reset();
+    if (!Connection.isOpen()) {
+        return;
+    }
+    m_pageCheck = std::make_unique<PageCheck>(&m_writeBack, ReaderOpener(), std::move(done));
+    if (!m_pageCheckRelease) {
+        // Its connection, too, must be gone before the file is replaced.
+        m_pageCheckRelease = AddReaderRelease([this] { m_pageCheck.reset(); });
+    }
 }
 
 int TDbAccess::AddReaderRelease(std::function<void()> release)
@@ -837,7 +861,7 @@ void TDbAccess::RestoreFrom(const QString& source, const PasswordPrompt& prompt,
         } catch (const EngineError& e) {
             fail(e.text());
         }
-    } else if (!CopyFileWhole(source, incoming, &error)) {
+    } else if (!RestoreSource::Copy(source, incoming, &error)) {
         fail(error);
     }
     // The key that opens it: the one in force, the fixed one (a copy from before
@@ -881,6 +905,10 @@ void TDbAccess::RestoreFrom(const QString& source, const PasswordPrompt& prompt,
     try {
         DbConnection from;
         from.open(incoming, sourceKey);
+        // Checked before anything runs in it: its triggers would act on the settling.
+        if (const QString refusal = Schema::Refusal(from.handle()); !refusal.isEmpty()) {
+            throw EngineError(refusal);
+        }
         exportInto(from, staged, m_key);
         if (!from.close(&error)) {
             throw EngineError(error);

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 
+class PageCheck;
 class Statement;
 
 // The program's one way to its database: one keyed connection to bookkeep.dat in
@@ -138,6 +140,11 @@ public:
     // connection when it is replaced, so whoever keeps one open says how to close it.
     std::function<void(DbConnection&)> ReaderOpener() const;
     int AddReaderRelease(std::function<void()> release);
+    // Reads every page of the file once on a thread of its own and hands `done`,
+    // on this thread, the engine's report of any damage (empty for a whole file).
+    // Replacing the file stops it. Too slow for the start on a large file (a tenth
+    // of a second and more): the frame asks once the window has shown.
+    void CheckPages(std::function<void(const QString& damage)> done);
     void RemoveReaderRelease(int id);
 
     ResultSet Query;
@@ -179,6 +186,9 @@ private:
     std::map<int, std::function<void()>> m_readerReleases;
     int m_nextRelease = 0;
     WalCheckpointer m_checkpointer;
+    int m_pageCheckRelease = 0;
+    // Last: stopped first, while everything it uses is still there.
+    std::unique_ptr<PageCheck> m_pageCheck;
 };
 
 // The one instance, created and connected by the main block.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+// Notes typed but not yet stored, because the database refused the write (a full
+// disk, a lock held by another program). The first refusal is told in a box; the
+// keystrokes after it are kept here and shown by this bar above the note instead
+// of a box each, and every few seconds they are written again until they are
+// stored, when the bar goes.
+class UnsavedNotes : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit UnsavedNotes(QWidget* parent = nullptr);
+
+    // Called with the exception of a failed write of a group's text: true when
+    // it is to be told (the first of a run of failures), false when the bar
+    // already tells it.
+    bool Failed(int group, const QString& text, const std::exception& error);
+    // The group's text is stored: nothing of it is kept any more.
+    void Stored(int group);
+    // The text typed for a group and not stored yet, if any.
+    bool Holds(int group) const
+    {
+        return m_texts.contains(group);
+    }
+    QString Text(int group) const
+    {
+        return m_texts.value(group);
+    }
+    // Writes every kept text; done by itself every kRetryMs.
+    void Retry();
+    static constexpr int kRetryMs = 3000;
+
+    QLabel* lblState = nullptr;
+
+private:
+    void showState(const QString& reason);
+
+    QMap<int, QString> m_texts;
+    QTimer m_retry;
+};

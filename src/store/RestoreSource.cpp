@@ -1,0 +1,188 @@
+#include "RestoreSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RestoreSource {
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+QString openFailure(const QString& path, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件不存在：%1").arg(shown(path));
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有读取该文件的权限：%1").arg(shown(path));
+    default:
+        return QStringLiteral("无法打开该文件：%1（%2）")
+            .arg(shown(path), QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+QString kindRefusal(const QString& path, mode_t mode)
+{
+    QString kind;
+    if (S_ISDIR(mode)) {
+        kind = QStringLiteral("文件夹");
+    } else if (S_ISFIFO(mode)) {
+        kind = QStringLiteral("管道（FIFO）");
+    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        kind = QStringLiteral("设备");
+    } else if (S_ISSOCK(mode)) {
+        kind = QStringLiteral("套接字");
+    } else {
+        kind = QStringLiteral("特殊文件");
+    }
+    return QStringLiteral("所选的不是普通文件，而是%1：%2。只能从备份文件恢复。").arg(kind, shown(path));
+}
+
+QString tooLarge(const QString& path, qint64 limit)
+{
+    return QStringLiteral("文件太大：%1 超过了恢复所能读取的 %2 MB 上限，它不是本程序的备份。")
+        .arg(shown(path), megabytes(limit));
+}
+
+// The open file, checked to be a regular file within the limit; -1 with the reason.
+int openRegular(const QString& path, qint64 limit, QString* error)
+{
+    // Without O_NONBLOCK a FIFO's open waits for a writer; nothing is read yet.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = openFailure(path, errno);
+        return -1;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        *error = openFailure(path, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = kindRefusal(path, st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_size > limit) {
+        *error = tooLarge(path, limit);
+        ::close(fd);
+        return -1;
+    }
+    // A regular file: reads block as usual from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, static_cast<size_t>(size));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+} // namespace
+
+QString Refusal(const QString& path, qint64 limit)
+{
+    QString error;
+    const int fd = openRegular(path, limit, &error);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return error;
+}
+
+bool Copy(const QString& source, const QString& destination, QString* error, qint64 limit)
+{
+    const int in = openRegular(source, limit, error);
+    if (in < 0) {
+        return false;
+    }
+    const QByteArray outName = QFile::encodeName(destination);
+    ::unlink(outName.constData()); // a leftover, or a link planted in its place
+    const int out = ::open(outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        *error =
+            QStringLiteral("无法写入 %1（%2）").arg(shown(destination), QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(in);
+        return false;
+    }
+    auto fail = [&](const QString& text) {
+        *error = text;
+        ::close(in);
+        ::close(out);
+        ::unlink(outName.constData());
+        return false;
+    };
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail(QStringLiteral("读取文件出错：%1（%2）")
+                            .arg(shown(source), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+        if (total > limit) {
+            return fail(tooLarge(source, limit));
+        }
+        if (!writeAll(out, buffer.constData(), got)) {
+            const int why = errno;
+            if (why == ENOSPC || why == EDQUOT) {
+                return fail(QStringLiteral("磁盘空间不足：%1 所在的磁盘已满。")
+                                .arg(shown(QFileInfo(destination).absolutePath())));
+            }
+            return fail(QStringLiteral("无法写入 %1（%2）")
+                            .arg(shown(destination), QString::fromLocal8Bit(std::strerror(why))));
+        }
+    }
+    if (::fsync(out) != 0) {
+        return fail(
+            QStringLiteral("无法写入 %1（%2）").arg(shown(destination), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        *error =
+            QStringLiteral("无法写入 %1（%2）").arg(shown(destination), QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(outName.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace RestoreSource
