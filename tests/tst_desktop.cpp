@@ -686,7 +686,8 @@ void TestDesktop::refusedRestoreChangesNothing()
     FileDialogs::setNextFileName(text);
     window.N11->trigger();
     QCOMPARE(env.messages.boxes().size(), 2);
-    QVERIFY(env.messages.boxes().last().text.startsWith(QStringLiteral("数据库恢复失败！\r\n详细信息：")));
+    QVERIFY(env.messages.boxes().last().text.startsWith(QStringLiteral("数据库恢复失败！")));
+    QVERIFY(env.messages.boxes().last().text.contains(QStringLiteral("\r\n详细信息：")));
     QVERIFY(!env.logText(QDate(2024, 3, 15)).contains(QStringLiteral("数据恢复！")));
     QCOMPARE(QueryInt(QStringLiteral("select count(*) from IE")), 1);
     QCOMPARE(window.ts1->DBGrid1->model()->rowCount(), 1);

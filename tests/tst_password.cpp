@@ -144,7 +144,7 @@ void TestPassword::openAtStart_data()
     QTest::addColumn<QStringList>("boxes");
     const QStringList none;
     const QString wrong = QStringLiteral("密码输入错误!");
-    const QString refused = QStringLiteral("数据库连接失败！");
+    const QString refused = QStringLiteral("数据库连接失败！这个文件不是本程序的数据库，或者它用另一个密码加密。");
     QTest::newRow("fixed key") << "fixed" << none << "opened" << none;
     QTest::newRow("password key") << "password" << QStringList{"秘密 pw"} << "opened" << none;
     QTest::newRow("wrong, then right") << "password" << QStringList{"秘密 PW", "", "秘密 pw"} << "opened"

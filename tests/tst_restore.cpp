@@ -84,48 +84,55 @@ private slots:
     void fullDiskWhileTypingIsToldOnce();
 
 private:
-    static void foreignSchemas();
+    // Every way a file can differ; a restore, slower to run, takes the main ones.
+    static void foreignSchemas(bool all);
 };
 
-void TestRestore::foreignSchemas()
+void TestRestore::foreignSchemas(bool all)
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("trigger that deletes") << "CREATE TRIGGER wipe AFTER UPDATE ON NoteBook BEGIN DELETE FROM IE; "
-                                             "DELETE FROM Alam; END"
-                                          << "触发器 wipe";
-    QTest::newRow("NoteBook without ReMark") << "DROP TABLE NoteBook; CREATE TABLE NoteBook (TypeID INTEGER NOT NULL); "
-                                                "CREATE UNIQUE INDEX NoteBook_TypeID ON NoteBook(TypeID)"
-                                             << "NoteBook 表缺少 ReMark 列";
-    QTest::newRow("column of another type")
-        << "DROP TABLE NoteBook; CREATE TABLE NoteBook (TypeID TEXT NOT NULL, ReMark TEXT); "
-           "CREATE UNIQUE INDEX NoteBook_TypeID ON NoteBook(TypeID)"
-        << "NoteBook 表的 TypeID 列";
-    QTest::newRow("constraint added")
-        << "DROP TABLE SysSet; CREATE TABLE SysSet (bPass BOOLEAN NOT NULL DEFAULT 0, PassWord TEXT CHECK (0))"
-        << "SysSet 表的定义与本程序的不同";
-    QTest::newRow("extra index") << "CREATE INDEX IE_Name ON IE(IEName)"
-                                 << "索引 IE_Name";
-    QTest::newRow("extra view") << "CREATE VIEW everything AS SELECT * FROM IE"
-                                << "视图 everything";
-    QTest::newRow("missing trigger") << "DROP TRIGGER Alam_dates_insert"
-                                     << "缺少触发器 Alam_dates_insert";
-    QTest::newRow("missing index") << "DROP INDEX IE_TypeID"
-                                   << "缺少索引 IE_TypeID";
-    QTest::newRow("newer version") << "PRAGMA user_version = 3"
-                                   << "更新版本";
-    QTest::newRow("newer table") << "CREATE TABLE SyncState (Tag TEXT)"
-                                 << "更新版本";
-    QTest::newRow("newer column") << "ALTER TABLE IE ADD COLUMN Tags TEXT"
-                                  << "更新版本";
-    QTest::newRow("newer version with a trigger")
-        << "PRAGMA user_version = 3; CREATE TRIGGER t AFTER INSERT ON IE BEGIN SELECT 1; END"
-        << "更新版本";
+    struct Row
+    {
+        const char* name;
+        bool main;
+        const char* sql;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"trigger that deletes", true,
+         "CREATE TRIGGER wipe AFTER UPDATE ON NoteBook BEGIN DELETE FROM IE; DELETE FROM Alam; END", "触发器 wipe"},
+        {"NoteBook without ReMark", true,
+         "DROP TABLE NoteBook; CREATE TABLE NoteBook (TypeID INTEGER NOT NULL); "
+         "CREATE UNIQUE INDEX NoteBook_TypeID ON NoteBook(TypeID)",
+         "NoteBook 表缺少 ReMark 列"},
+        {"column of another type", false,
+         "DROP TABLE NoteBook; CREATE TABLE NoteBook (TypeID TEXT NOT NULL, ReMark TEXT); "
+         "CREATE UNIQUE INDEX NoteBook_TypeID ON NoteBook(TypeID)",
+         "NoteBook 表的 TypeID 列"},
+        {"constraint added", false,
+         "DROP TABLE SysSet; CREATE TABLE SysSet (bPass BOOLEAN NOT NULL DEFAULT 0, PassWord TEXT CHECK (0))",
+         "SysSet 表的定义与本程序的不同"},
+        {"extra index", true, "CREATE INDEX IE_Name ON IE(IEName)", "索引 IE_Name"},
+        {"extra view", true, "CREATE VIEW everything AS SELECT * FROM IE", "视图 everything"},
+        {"missing trigger", false, "DROP TRIGGER Alam_dates_insert", "缺少触发器 Alam_dates_insert"},
+        {"missing index", false, "DROP INDEX IE_TypeID", "缺少索引 IE_TypeID"},
+        {"newer version", true, "PRAGMA user_version = 3", "更新版本"},
+        {"newer table", false, "CREATE TABLE SyncState (Tag TEXT)", "更新版本"},
+        {"newer column", false, "ALTER TABLE IE ADD COLUMN Tags TEXT", "更新版本"},
+        {"newer version with a trigger", false,
+         "PRAGMA user_version = 3; CREATE TRIGGER t AFTER INSERT ON IE BEGIN SELECT 1; END", "更新版本"},
+    };
+    for (const Row& row : rows) {
+        if (all || row.main) {
+            QTest::newRow(row.name) << QString::fromUtf8(row.sql) << QString::fromUtf8(row.reason);
+        }
+    }
 }
 
 void TestRestore::restoreRefusesForeignSchema_data()
 {
-    foreignSchemas();
+    foreignSchemas(false);
 }
 
 void TestRestore::restoreRefusesForeignSchema()
@@ -158,7 +165,7 @@ void TestRestore::restoreRefusesForeignSchema()
 
 void TestRestore::startRefusesForeignSchema_data()
 {
-    foreignSchemas();
+    foreignSchemas(true);
 }
 
 void TestRestore::startRefusesForeignSchema()

@@ -137,7 +137,10 @@ void TestShell::unwritableLogIsSilent()
     ExceptionHandler.HandleException(std::make_exception_ptr(
         EDBException(QStringLiteral("disk I/O error"), QStringLiteral("数据库操作失败！"), QStringLiteral("x"))));
     setAppPath(env.folder());
-    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("数据库操作失败！\r\n详细信息：disk I/O error")});
+    // Shown as ever, with the engine's English told in Chinese first.
+    QCOMPARE(env.messages.texts().size(), 1);
+    QVERIFY(env.messages.texts().first().startsWith(QStringLiteral("数据库操作失败！")));
+    QVERIFY(env.messages.texts().first().endsWith(QStringLiteral("\r\n详细信息：disk I/O error")));
     QCOMPARE(contents(), before);
 }
 
@@ -488,7 +491,8 @@ void TestShell::firstStartFailuresAreShown()
                                  : FirstStart::MakeDatabaseIfMissing(env.file(QStringLiteral("none/bookkeep.dat")));
     QVERIFY(!made);
     QCOMPARE(env.messages.boxes().size(), 1);
-    QVERIFY2(env.messages.texts().first().startsWith(QStringLiteral("数据库连接失败！\r\n详细信息：") + reason),
+    QVERIFY2(env.messages.texts().first().startsWith(QStringLiteral("数据库连接失败！")) &&
+                 env.messages.texts().first().contains(QStringLiteral("\r\n详细信息：") + reason),
              qPrintable(env.messages.texts().first()));
     QVERIFY(TerminateRequested());
 }
