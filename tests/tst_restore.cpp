@@ -249,7 +249,8 @@ void TestRestore::damagedPageIsToldAfterStart()
     QVERIFY2(text.startsWith(QStringLiteral("数据库文件已损坏")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("数据恢复")));
     QVERIFY(text.contains(QDir::toNativeSeparators(env.file(QStringLiteral("tmpData.bat")))));
-    QVERIFY(text.contains(QStringLiteral("\r\n详细信息：")));
+    // Its first finding, not the engine's heading of it.
+    QVERIFY(text.contains(QStringLiteral("\r\n详细信息：")) && !text.contains(QStringLiteral("***")));
     QVERIFY(env.logText(QDate(2024, 3, 15)).contains(QStringLiteral("数据库文件已损坏")));
 }
 

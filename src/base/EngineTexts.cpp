@@ -24,7 +24,8 @@ const Explained kTexts[] = {
     {QLatin1StringView("unable to open database file"),
      u"无法打开数据库文件：它不存在、不可读，或者所在的文件夹不可访问。"},
     {QLatin1StringView("database disk image is malformed"),
-     u"数据库文件已损坏。请用“软件设置”→“数据恢复”从备份恢复；上一次恢复前的数据保存在程序文件夹的 tmpData.bat 中。"},
+     u"数据库文件已损坏。请用“软件设置”→“数据恢复”从备份恢复；如果恢复过数据，恢复前的数据在程序文件夹的安全副本 "
+     u"tmpData.bat 中。"},
     {QLatin1StringView("attempt to write a readonly database"), u"数据库文件是只读的，改动未能保存。请让它可以写入。"},
     {QLatin1StringView("disk I/O error"), u"读写磁盘时出错，改动可能未能保存。请检查磁盘。"},
 };

@@ -77,11 +77,19 @@ void TApplication::CheckDatabasePages(TDbAccess& db)
         const QString text =
             QStringLiteral(
                 "数据库文件已损坏：有些数据可能读不出来，改动也可能保存不了。请用“软件设置”→“数据恢复”从备份恢复；"
-                "上一次恢复前的数据在安全副本 %1 中。")
+                "如果恢复过数据，恢复前的数据在安全副本 %1 中。")
                 .arg(QDir::toNativeSeparators(SafetyCopyPath()));
-        // The engine's whole report, which can run to many lines, goes to the log.
+        // The engine's whole report, which can run to many lines, goes to the log;
+        // the box shows its first finding.
         WriteLog(text + QStringLiteral("\r\n") + damage);
-        ShowError(text + QStringLiteral("\r\n详细信息：") + damage.section(QLatin1Char('\n'), 0, 0));
+        QString first;
+        for (const QString& line : damage.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("***"))) {
+                first = line;
+                break;
+            }
+        }
+        ShowError(text + QStringLiteral("\r\n详细信息：") + first);
     });
 }
 
