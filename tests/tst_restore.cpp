@@ -329,10 +329,13 @@ void TestRestore::restoreLimitCountsWhatIsRead_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("planted"); // a link put where the copy goes
+    QTest::addColumn<QString>("reason");
     // Its size says 0, its reading gives far more.
-    QTest::newRow("grows while read") << "/proc/self/smaps" << qint64(4096) << false;
-    QTest::newRow("larger than the limit") << "big" << qint64(4096) << false;
-    QTest::newRow("within the limit") << "big" << qint64(8192) << true;
+    QTest::newRow("grows while read") << "/proc/self/smaps" << qint64(4096) << false << false << "上限";
+    QTest::newRow("larger than the limit") << "big" << qint64(4096) << false << false << "上限";
+    QTest::newRow("within the limit") << "big" << qint64(8192) << true << false << "";
+    QTest::newRow("link in the copy's place") << "big" << qint64(8192) << false << true << "链接";
 }
 
 void TestRestore::restoreLimitCountsWhatIsRead()
@@ -340,15 +343,25 @@ void TestRestore::restoreLimitCountsWhatIsRead()
     QFETCH(QString, source);
     QFETCH(qint64, limit);
     QFETCH(bool, copied);
+    QFETCH(bool, planted);
+    QFETCH(QString, reason);
     TestEnv env(false);
     if (source == QLatin1String("big")) {
         source = env.file(QStringLiteral("big.bat"));
         writeFile(source, QByteArray(5000, 'b'));
     }
     const QString destination = env.file(QStringLiteral("copy"));
+    const QString target = env.file(QStringLiteral("elsewhere"));
+    if (planted) {
+        writeFile(target, "someone else's");
+        QVERIFY(QFile::link(target, destination));
+    }
     QString error;
     QCOMPARE(RestoreSource::Copy(source, destination, &error, limit), copied);
-    QCOMPARE(QFile::exists(destination), copied);
+    QCOMPARE(QFile::exists(destination), copied || planted);
+    if (planted) {
+        QCOMPARE(readAll(target), QByteArray("someone else's"));
+    }
     if (copied) {
         QCOMPARE(readAll(destination), readAll(source));
         struct stat st
@@ -357,7 +370,7 @@ void TestRestore::restoreLimitCountsWhatIsRead()
         QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
     } else {
-        QVERIFY2(error.contains(QStringLiteral("上限")), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
     }
 }
 

@@ -15,9 +15,9 @@ inline constexpr qint64 kLimit = qint64(4) << 30;
 QString Refusal(const QString& path, qint64 limit = kLimit);
 
 // Copies the regular file at `source` into a new file at `destination` (made
-// anew, readable by the user alone, never through a link), reading no more than
-// `limit` bytes. False with the reason in Chinese; nothing is left at the
-// destination then.
+// anew, readable by the user alone; a link or other non-file there is refused,
+// never written through), reading no more than `limit` bytes. False with the
+// reason in Chinese; nothing of the copy is left at the destination then.
 bool Copy(const QString& source, const QString& destination, QString* error, qint64 limit = kLimit);
 
 } // namespace RestoreSource
