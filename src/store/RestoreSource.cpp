@@ -1,5 +1,7 @@
 #include "RestoreSource.h"
 
+#include "base/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,25 +130,12 @@ bool Copy(const QString& source, const QString& destination, QString* error, qin
         return false;
     }
     const QByteArray outName = QFile::encodeName(destination);
-    struct stat there
-    {
-    };
-    if (::lstat(outName.constData(), &there) == 0) {
-        // A leftover of a killed restore goes; a link or anything else put in its
-        // place is left for the user to see, and nothing is written through it.
-        if (!S_ISREG(there.st_mode)) {
-            *error =
-                QStringLiteral("%1 不是本程序留下的普通文件（可能是别人放置的链接），恢复不会写入它。请删除它后再试。")
-                    .arg(shown(destination));
-            ::close(in);
-            return false;
-        }
-        ::unlink(outName.constData());
-    }
-    const int out = ::open(outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A leftover of a killed restore goes; a link or anything else put in its
+    // place is left for the user to see, and nothing is written through it.
+    QString why;
+    const int out = PrivateFiles::ClearLeftover(destination, &why) ? PrivateFiles::CreateNew(destination, &why) : -1;
     if (out < 0) {
-        *error =
-            QStringLiteral("无法写入 %1（%2）").arg(shown(destination), QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("无法写入 %1：%2").arg(shown(destination), why);
         ::close(in);
         return false;
     }
