@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QStringEncoder>
 #include <QTreeWidget>
@@ -818,7 +819,12 @@ void TestTransfer::commandLineRuns()
     QFile::rename(env.dbPath(), env.file(QStringLiteral("elsewhere.dat")));
     said = run({"--export-notes", env.file(QStringLiteral("n2"))});
     QCOMPARE(said.rc, 1);
-    QVERIFY2(said.err.startsWith(QStringLiteral("数据库连接失败！\n详细信息：")), qPrintable(said.err));
+    // The user's words first, in Chinese; the engine's English only as the detail.
+    const QString firstLine = said.err.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(firstLine.startsWith(QStringLiteral("数据库连接失败！")) && firstLine.size() > 8 &&
+                 !firstLine.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))) &&
+                 said.err.contains(QStringLiteral("\n详细信息：")),
+             qPrintable(said.err));
     QVERIFY(!QFileInfo::exists(env.file(QStringLiteral("n2"))));
 }
 

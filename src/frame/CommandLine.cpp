@@ -2,6 +2,7 @@
 
 #include "FirstStart.h"
 #include "base/AppPath.h"
+#include "base/EngineTexts.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
@@ -25,6 +26,12 @@
 namespace CommandLine {
 
 namespace {
+
+// As the window says it: the engine's English follows the user's words.
+QString connectFailed(const QString& error)
+{
+    return QStringLiteral("数据库连接失败！%1\n详细信息：%2").arg(ExplainEngineText(error), error);
+}
 
 using Kind = Command::Kind;
 
@@ -201,7 +208,7 @@ int runOnDatabase(const Command& command, const std::function<void(const QString
     bool loggedIn = false;
     if (!db.Connect(&error)) {
         if (!db.NeedsPassword()) {
-            err(QStringLiteral("数据库连接失败！\n详细信息：%1").arg(error));
+            err(connectFailed(error));
             return 1;
         }
         // Keyed with the login password: what is typed is tried as the key.
@@ -217,7 +224,7 @@ int runOnDatabase(const Command& command, const std::function<void(const QString
             return 1;
         }
         if (result == TDbAccess::KeyResult::Failed) {
-            err(QStringLiteral("数据库连接失败！\n详细信息：%1").arg(error));
+            err(connectFailed(error));
             return 1;
         }
         if (!db.KeyConversionFailure().isEmpty()) {
