@@ -10,6 +10,7 @@
 #include "base/FileDialogs.h"
 #include "desktop/BackupRestore.h"
 #include "frame/TApplication.h"
+#include "frame/TFormMain.h"
 #include "groups/TZentTree.h"
 #include "notes/NotesTab.h"
 #include "notes/UnsavedNotes.h"
@@ -82,6 +83,7 @@ private slots:
     void lockedDatabaseIsToldInChinese();
     void unreadableDatabaseIsToldSo();
     void fullDiskWhileTypingIsToldOnce();
+    void closeWarnsOfTypingNotStored();
 
 private:
     // Every way a file can differ; a restore, slower to run, takes the main ones.
@@ -480,6 +482,33 @@ void TestRestore::fullDiskWhileTypingIsToldOnce()
     NoteStore.ReadNote(0, &stored);
     QCOMPARE(stored, typed);
     QCOMPARE(env.messages.boxes().size(), 1);
+}
+
+void TestRestore::closeWarnsOfTypingNotStored()
+{
+    TestEnv env;
+    TFormMain w;
+    w.show();
+    ExecSQL(QStringLiteral("PRAGMA max_page_count = %1").arg(QueryInt(QStringLiteral("PRAGMA page_count"))));
+    for (int i = 0; i < 3; ++i) {
+        w.ts2->mmoNote->insertPlainText(QString(3000, QLatin1Char('y')));
+    }
+    QVERIFY(!w.ts2->pnlUnsaved->Empty());
+    // Still no room: the close question says what would be lost, and No keeps it.
+    QVERIFY(!w.close());
+    QVERIFY2(env.messages.boxes().last().text.contains(QStringLiteral("丢失")),
+             qPrintable(env.messages.boxes().last().text));
+    QVERIFY(w.isVisible());
+    // Room again: the close stores it first and asks the plain question.
+    ExecSQL(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    QVERIFY(!w.close());
+    QCOMPARE(env.messages.boxes().last().text, QStringLiteral("确定要退出程序吗？"));
+    QVERIFY(w.ts2->pnlUnsaved->Empty());
+    QString stored;
+    NoteStore.ReadNote(0, &stored);
+    QCOMPARE(stored, w.ts2->mmoNote->toPlainText());
+    env.messages.answer(true);
+    QVERIFY(w.close());
 }
 
 QTEST_MAIN(TestRestore)

@@ -16,6 +16,7 @@
 #include "desktop/TrayIcon.h"
 #include "groups/TZentTree.h"
 #include "notes/NotesTab.h"
+#include "notes/UnsavedNotes.h"
 #include "reminders/AlamEvents.h"
 #include "reminders/AlamScheduler.h"
 #include "reminders/RemindersTab.h"
@@ -291,6 +292,15 @@ void TFormMain::ShowMissed(const QDateTime& from, const QDateTime& to)
 
 bool TFormMain::FormCloseQuery()
 {
+    // Typing the database refused is held only in memory: one more try, and a
+    // plain warning before it would be lost.
+    if (UnsavedNotes* unsaved = ts2 ? ts2->pnlUnsaved : nullptr; unsaved && !unsaved->Empty()) {
+        unsaved->Retry();
+        if (!unsaved->Empty()) {
+            return AskConfirm(
+                QStringLiteral("有笔记内容还没能保存到数据库，现在退出会丢失这些内容。确定要退出程序吗？"));
+        }
+    }
     return AskConfirm(QStringLiteral("确定要退出程序吗？"));
 }
 

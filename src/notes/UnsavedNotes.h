@@ -34,6 +34,11 @@ public:
     {
         return m_texts.value(group);
     }
+    // Whether any typing is still waiting to be stored.
+    bool Empty() const
+    {
+        return m_texts.isEmpty();
+    }
     // Writes every kept text; done by itself every kRetryMs.
     void Retry();
     static constexpr int kRetryMs = 3000;
