@@ -1,6 +1,7 @@
 #include "LocalListener.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/UniqueFd.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -52,28 +53,6 @@ quint64 inodeAt(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) ? quint64(st.st_ino) : 0;
 }
 
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd)
-    {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const
-    {
-        return m_fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 namespace LocalMessage {
@@ -84,7 +63,7 @@ bool send(const QByteArray& path, const QByteArray& message, int timeoutMs)
     if (!address) {
         return false;
     }
-    const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     // A full backlog (EAGAIN) is a listener still busy starting: the caller asks again.
     if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->addr), address->size) != 0) {
         return false;

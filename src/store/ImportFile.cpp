@@ -1,5 +1,7 @@
 #include "ImportFile.h"
 
+#include "base/UniqueFd.h"
+
 #include <QDir>
 #include <QStringDecoder>
 #include <algorithm>
@@ -45,28 +47,6 @@ Read::Status fromErrno(int error)
     }
 }
 
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd)
-    {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const
-    {
-        return m_fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 Read ReadRegular(int dirFd, const QByteArray& path, qint64 limit)
@@ -84,7 +64,7 @@ Read ReadRegular(int dirFd, const QByteArray& path, qint64 limit)
         return result;
     }
     // Without waiting, should it have been swapped for a pipe since.
-    const Fd fd(::openat(dirFd, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(::openat(dirFd, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         result.status = fromErrno(errno);
         return result;

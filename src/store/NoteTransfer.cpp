@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "base/FileReasons.h"
 #include "base/PrivateFiles.h"
+#include "base/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,28 +121,6 @@ qint64 megabytes(qint64 bytes)
     return bytes / (1024 * 1024);
 }
 
-class DirFd
-{
-public:
-    explicit DirFd(int fd) : m_fd(fd)
-    {}
-    ~DirFd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    DirFd(const DirFd&) = delete;
-    DirFd& operator=(const DirFd&) = delete;
-    int get() const
-    {
-        return m_fd;
-    }
-
-private:
-    int m_fd;
-};
-
 struct Entry
 {
     QByteArray raw;
@@ -190,7 +169,8 @@ public:
                     skip(path, QStringLiteral("文件夹层次太深"));
                     continue;
                 }
-                const DirFd sub(::openat(fd, entry.raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                const UniqueFd sub(
+                    ::openat(fd, entry.raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (sub.get() < 0) {
                     throw EAppError(QStringLiteral("无法读取文件夹 %1").arg(shown(path)));
                 }
@@ -648,7 +628,7 @@ QString NoteExportSummary(const NoteExportResult& r)
 
 NoteFolderRead ReadNoteFolder(const QByteArray& folder, TransferProgress* progress, const NoteLimits& limits)
 {
-    const DirFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == EACCES) {
             throw EAppError(QStringLiteral("无法读取文件夹 %1：没有读取权限").arg(ImportFile::Shown(folder)));
