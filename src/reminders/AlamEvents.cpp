@@ -3,6 +3,8 @@
 #include "base/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPalette>
 
 std::exception_ptr SendAlamAnswer(QObject* mainWindow, QEvent::Type type, int id, const QDateTime& moment)
 {
@@ -41,4 +43,16 @@ QString AlamAnswerFailureText(std::exception_ptr failure)
         reason.chop(1);
     }
     return QStringLiteral("未能保存：%1。提醒仍保留，请稍后再试。").arg(reason);
+}
+
+QLabel* NewAnswerFailureLine(QWidget* parent)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("lblFailed"));
+    line->setWordWrap(true);
+    QPalette alarm = line->palette();
+    alarm.setColor(QPalette::WindowText, Qt::red);
+    line->setPalette(alarm);
+    line->hide();
+    return line;
 }

@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <exception>
 
+class QLabel;
+class QWidget;
+
 // The answers to a reminder that the alert windows hand to the main window,
 // carrying the reminder's ID. An alert sends its answer and waits for it to be
 // stored: it closes only then, so an answer the database refused is not lost.
@@ -32,3 +35,6 @@ std::exception_ptr SendAlamAnswer(QObject* mainWindow, QEvent::Type type, int id
 
 // Why an answer was not stored, in a line for the window that still holds it.
 QString AlamAnswerFailureText(std::exception_ptr failure);
+// The red line, hidden until needed, where a window that still holds an answer
+// says why it was not stored.
+QLabel* NewAnswerFailureLine(QWidget* parent);

@@ -39,13 +39,7 @@ TFormMissedAlam::TFormMissedAlam(QObject* mainWindow)
     lvMissed->setRootIsDecorated(false);
     lvMissed->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(lvMissed, 1);
-    lblFailed = new QLabel(this);
-    lblFailed->setObjectName(QStringLiteral("lblFailed"));
-    lblFailed->setWordWrap(true);
-    QPalette alarm = lblFailed->palette();
-    alarm.setColor(QPalette::WindowText, Qt::red);
-    lblFailed->setPalette(alarm);
-    lblFailed->hide();
+    lblFailed = NewAnswerFailureLine(this);
     layout->addWidget(lblFailed);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

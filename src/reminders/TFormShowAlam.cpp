@@ -67,14 +67,8 @@ TFormShowAlam::TFormShowAlam(const QString& id, const QString& text, bool daily,
     centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmo1->document()->setDefaultTextOption(centred);
     layout->addWidget(mmo1, 1);
-    lblFailed = new QLabel(this);
-    lblFailed->setObjectName(QStringLiteral("lblFailed"));
+    lblFailed = NewAnswerFailureLine(this);
     lblFailed->setAlignment(Qt::AlignCenter);
-    lblFailed->setWordWrap(true);
-    QPalette alarm = lblFailed->palette();
-    alarm.setColor(QPalette::WindowText, Qt::red);
-    lblFailed->setPalette(alarm);
-    lblFailed->hide();
     layout->addWidget(lblFailed);
 
     pnlBottom = new QWidget(this);
