@@ -2,6 +2,7 @@
 
 #include "base/AppLock.h"
 #include "base/BringForward.h"
+#include "base/MainWindowRef.h"
 #include "reminders/TFormShowAlam.h"
 #include "settings/TFormPass.h"
 #include "store/TConfig.h"
@@ -84,6 +85,7 @@ bool WindowLock::Unlock()
     }
     AppLock::setLocked(false);
     const QList<Hidden> hidden = std::exchange(m_hidden, {});
+    QList<QWidget*> shown;
     for (const Hidden& entry : hidden) {
         QWidget* window = entry.window;
         // Gone, or shown or ended by the program meanwhile: left as it is.
@@ -93,6 +95,14 @@ bool WindowLock::Unlock()
         window->show();
         if (entry.focus && entry.focus->window() == window) {
             entry.focus->setFocus();
+        }
+        shown.append(window);
+    }
+    // The main window below the others (the search window, the missed reminders),
+    // as they were: shown anew, it would otherwise come up over them.
+    for (QWidget* window : shown) {
+        if (window != MainWindow()) {
+            window->raise();
         }
     }
     // The innermost waiting dialog in front, where the user left it.
