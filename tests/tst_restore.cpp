@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Seed.h"
 #include "TestEnv.h"
+#include "base/Clock.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
 #include "base/FileDialogs.h"
@@ -461,10 +462,11 @@ void TestRestore::fullDiskWhileTypingIsToldOnce()
     for (int i = 0; i < 5; ++i) {
         tab.mmoNote->insertPlainText(chunk);
     }
-    QCOMPARE(env.messages.boxes().size(), 1);
-    const QString text = env.messages.boxes().first().text;
-    QVERIFY2(text.contains(QStringLiteral("磁盘已满")) && text.contains(QStringLiteral("database or disk is full")),
-             qPrintable(text));
+    // No box, which would take the keystrokes that follow; one entry in the log.
+    QVERIFY(env.messages.boxes().isEmpty());
+    const QString logged = env.logText(Clock::now().date());
+    QCOMPARE(logged.count(QStringLiteral("database or disk is full")), 1);
+    QVERIFY2(logged.contains(QStringLiteral("磁盘已满")), qPrintable(logged));
     // The state stays in the window, and what was typed stays in the box.
     QVERIFY(tab.pnlUnsaved->isVisible());
     QVERIFY(tab.pnlUnsaved->lblState->text().contains(QStringLiteral("磁盘已满")));
@@ -481,7 +483,7 @@ void TestRestore::fullDiskWhileTypingIsToldOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!tab.pnlUnsaved->isVisible(), UnsavedNotes::kRetryMs * 3);
     NoteStore.ReadNote(0, &stored);
     QCOMPARE(stored, typed);
-    QCOMPARE(env.messages.boxes().size(), 1);
+    QVERIFY(env.messages.boxes().isEmpty());
 }
 
 void TestRestore::closeWarnsOfTypingNotStored()

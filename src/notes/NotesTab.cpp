@@ -193,10 +193,8 @@ void NotesTab::mmoNoteChange()
             NoteStore.AddNote();
         }
     } catch (const EAppError& e) {
-        // Kept and written again until it is stored; told once, not at every keystroke.
-        if (pnlUnsaved->Failed(group, text, e)) {
-            throw;
-        }
+        // Kept and written again until it is stored; told by the bar, not at every keystroke.
+        pnlUnsaved->Failed(group, text, e);
         return;
     }
     pnlUnsaved->Stored(group);

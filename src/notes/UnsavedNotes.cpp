@@ -3,8 +3,10 @@
 #include "base/EngineTexts.h"
 #include "base/ExceptionHandler.h"
 #include "base/Exceptions.h"
+#include "base/Log.h"
 #include "store/TNote.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -27,22 +29,31 @@ UnsavedNotes::UnsavedNotes(QWidget* parent) : QWidget(parent)
     connect(&m_retry, &QTimer::timeout, this, [this] { Guarded([this] { Retry(); }); });
 }
 
-bool UnsavedNotes::Failed(int group, const QString& text, const std::exception& error)
+void UnsavedNotes::Failed(int group, const QString& text, const std::exception& error)
 {
     const bool first = m_texts.isEmpty();
     m_texts.insert(group, text);
     const auto* db = dynamic_cast<const EDBException*>(&error);
     const QString engine = db ? db->Message() : QString::fromUtf8(error.what());
+    const QString explained = ExplainEngineText(engine);
     if (IsDiskFullText(engine)) {
         showState(QStringLiteral(
             "磁盘已满：笔记的最新改动还没有保存。请腾出磁盘空间，程序会自动保存；在此之前请不要关闭程序。"));
     } else {
-        const QString explained = ExplainEngineText(engine);
         showState(QStringLiteral("笔记的最新改动还没有保存：%1 程序会每隔几秒自动重试。")
                       .arg(explained.isEmpty() ? engine : explained));
     }
+    if (first) {
+        // Told by the bar, a sound and the taskbar, never by a box: a box would
+        // take the keystrokes that follow, and they would be lost with it.
+        if (db && !db->Statement().isEmpty()) {
+            WriteLog(db->UserMessage() + explained + QStringLiteral("\r\n详细信息：") + engine +
+                     QStringLiteral("\r\n") + db->Statement());
+        }
+        QApplication::beep();
+        QApplication::alert(window());
+    }
     m_retry.start();
-    return first;
 }
 
 void UnsavedNotes::Stored(int group)

@@ -8,10 +8,9 @@
 class QLabel;
 
 // Notes typed but not yet stored, because the database refused the write (a full
-// disk, a lock held by another program). The first refusal is told in a box; the
-// keystrokes after it are kept here and shown by this bar above the note instead
-// of a box each, and every few seconds they are written again until they are
-// stored, when the bar goes.
+// disk, a lock held by another program). The typing is kept here and told by
+// this bar above the note, never by a box that would take the keystrokes after
+// it; every few seconds it is written again until it is stored, when the bar goes.
 class UnsavedNotes : public QWidget
 {
     Q_OBJECT
@@ -19,10 +18,9 @@ class UnsavedNotes : public QWidget
 public:
     explicit UnsavedNotes(QWidget* parent = nullptr);
 
-    // Called with the exception of a failed write of a group's text: true when
-    // it is to be told (the first of a run of failures), false when the bar
-    // already tells it.
-    bool Failed(int group, const QString& text, const std::exception& error);
+    // Called with the exception of a failed write of a group's text: kept, shown
+    // in the bar, and logged once for a run of failures.
+    void Failed(int group, const QString& text, const std::exception& error);
     // The group's text is stored: nothing of it is kept any more.
     void Stored(int group);
     // The text typed for a group and not stored yet, if any.
