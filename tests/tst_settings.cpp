@@ -1,6 +1,7 @@
 // Login settings: the settings row, the password dialog, the settings dialog's
 // rules, and the login at start.
 #include "ModalPoller.h"
+#include "Seed.h"
 #include "TestEnv.h"
 #include "base/Application.h"
 #include "frame/TFormMain.h"
@@ -14,6 +15,8 @@
 #include "store/TConfig.h"
 #include "store/TDbAccess.h"
 #include "urls/UrlsTab.h"
+#include "widgets/ResultSetModel.h"
+#include "widgets/TZentDBGrid.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,6 +55,7 @@ private slots:
     void untickedBoxesStayEnabledAndTickingFills();
     void loginAtStart_data();
     void loginAtStart();
+    void newKeyKeepsTheGridAsItWas();
 };
 
 void TestSettings::storeRoundTrip()
@@ -286,6 +290,40 @@ void TestSettings::loginAtStart()
     QVERIFY(!env.messages.texts().contains(QStringLiteral("确定要退出程序吗？")));
     TFormShowAlam::CloseAll();
     Chime::setPlayer({});
+}
+
+void TestSettings::newKeyKeepsTheGridAsItWas()
+{
+    TestEnv env;
+    addUrl(0, QStringLiteral("https://a.example/a-rather-long-address-that-needs-its-width"), QStringLiteral("甲"));
+    const qint64 second = addUrl(0, QStringLiteral("https://b.example/"), QStringLiteral("乙"));
+    TFormMain w;
+    w.show();
+    UrlsTab* tab = w.ts1;
+    tab->DBGrid1->selectRow(tab->GridRows->findRow(QStringLiteral("ID"), QString::number(second)));
+    const int widthBefore = tab->DBGrid1->columnWidth(1);
+    QVERIFY(tab->DBGrid1->isColumnHidden(0));
+
+    // The password turned on through the settings menu: the whole file keyed anew.
+    ModalPoller settings([](QDialog* d) {
+        auto* dlg = qobject_cast<TFormConfig*>(d);
+        dlg->chkPass->click();
+        dlg->edtPass->setText(QStringLiteral("pw"));
+        dlg->edtRePass->setText(QStringLiteral("pw"));
+        dlg->btnOK->click();
+        if (dlg->isVisible()) {
+            dlg->btnCancel->click();
+        }
+    });
+    w.N15->trigger();
+    QVERIFY(settings.handled());
+    QVERIFY(!(DbAccess->Key() == DbKey()));
+    // The ID column stays hidden, the columns fitted, the row where it was.
+    QVERIFY(tab->DBGrid1->isColumnHidden(0));
+    QCOMPARE(tab->DBGrid1->columnWidth(1), widthBefore);
+    const int row = tab->DBGrid1->currentIndex().row();
+    QVERIFY(row >= 0);
+    QCOMPARE(tab->GridRows->text(row, QStringLiteral("ID")), QString::number(second));
 }
 
 QTEST_MAIN(TestSettings)

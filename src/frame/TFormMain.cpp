@@ -397,7 +397,15 @@ void TFormMain::NLockClick()
 
 void TFormMain::N15Click()
 {
-    ShowConfigDlg();
+    const DbKey before = DbAccess->Key();
+    ts1->KeepingPlace([&] {
+        ShowConfigDlg();
+        // A new key reopened the grid's rows under the view, which forgot its
+        // hidden column and its widths: bound and fitted again.
+        if (!(DbAccess->Key() == before)) {
+            ts1->FillGrid(ts1->SelectedGroup());
+        }
+    });
 }
 
 void TFormMain::Ndfdf1Click()

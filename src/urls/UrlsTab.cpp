@@ -155,7 +155,7 @@ void UrlsTab::FillGrid(int group)
     DBGrid1->setColumnHidden(0, true);
 }
 
-void UrlsTab::keepingOrder(const std::function<void()>& refill)
+void UrlsTab::KeepingPlace(const std::function<void()>& refill)
 {
     const QString order = GridRows ? GridRows->sortOrder() : QString();
     const int row = currentRow();
@@ -193,7 +193,7 @@ void UrlsTab::tvIEClick()
 {
     if (IETypeTree->Selected()) {
         // In the order the user chose, from group to group.
-        keepingOrder([this] { FillGrid(SelectedGroup()); });
+        KeepingPlace([this] { FillGrid(SelectedGroup()); });
     }
 }
 
@@ -219,7 +219,7 @@ void UrlsTab::NDelIETypeClick()
     // Its addresses go with it: the question says how many.
     const int count = IEStore.CountByType(SelectedGroup());
     const QString name = IETypeTree->Selected()->text(0);
-    keepingOrder([&] {
+    KeepingPlace([&] {
         const quint64 fills = m_fills;
         IETypeTree->DeleteGroup(
             count > 0 ? QStringLiteral("确定要删除 %1 分组及其中的 %2 个网址吗？").arg(name).arg(count) : QString());
@@ -236,7 +236,7 @@ void UrlsTab::N5Click()
     QStringList saved;
     ShowAddIEDlg(SelectedGroup(), SelectedGroupName(), &saved);
     if (!saved.isEmpty()) {
-        keepingOrder([] { DbAccess->RefreshGrid(); });
+        KeepingPlace([] { DbAccess->RefreshGrid(); });
         fitRows(saved);
     }
 }
@@ -259,7 +259,7 @@ void UrlsTab::N2Click()
     }
     const QString id = cell(row, QStringLiteral("ID"));
     if (ShowModIEDlg(id) == mrOk) {
-        keepingOrder([] { DbAccess->RefreshGrid(); });
+        KeepingPlace([] { DbAccess->RefreshGrid(); });
         fitRows({id});
     }
 }
@@ -273,7 +273,7 @@ void UrlsTab::N3Click()
     const QString id = cell(row, QStringLiteral("ID"));
     const QString title = cell(row, QStringLiteral("标题"));
     if (AskConfirm(QStringLiteral("确实要删除：＂") + title + QStringLiteral("＂吗?"))) {
-        keepingOrder([&] { IEStore.DeleteIE(id); });
+        KeepingPlace([&] { IEStore.DeleteIE(id); });
     }
 }
 

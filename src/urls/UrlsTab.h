@@ -28,6 +28,9 @@ public:
     void ShowAll();
     // Lists one group's addresses in the grid, or every address for group 0.
     void FillGrid(int group);
+    // Runs a refill of the grid keeping the order the user chose and, when it is
+    // still there, the current address.
+    void KeepingPlace(const std::function<void()>& refill);
 
     // A search result: selects the address's group and its row; under "全部"
     // when it is filed under no group of the tree, or not there any more.
@@ -74,9 +77,6 @@ protected:
 private:
     // Widens the columns for the texts of the addresses just saved.
     void fitRows(const QStringList& ids);
-    // Runs a refill of the grid keeping the order the user chose and, when it is
-    // still there, the current address.
-    void keepingOrder(const std::function<void()>& refill);
     // The current row, -1 when the grid has none.
     int currentRow() const;
     QString cell(int row, const QString& field) const;
