@@ -75,6 +75,7 @@ private slots:
     void ownSchemaOpens();
     void damagedPageIsToldAfterStart_data();
     void damagedPageIsToldAfterStart();
+    void damagedFileIsRestoredFromABackup();
     void restoreReadsOnlyRegularFiles_data();
     void restoreReadsOnlyRegularFiles();
     void restoreLimitCountsWhatIsRead_data();
@@ -225,6 +226,8 @@ void TestRestore::damagedPageIsToldAfterStart()
         QVERIFY(db.close());
     }
     if (damaged) {
+        // An earlier restore's safety copy, which the box then names.
+        QVERIFY(QFile::copy(env.dbPath(), env.file(QStringLiteral("tmpData.bat"))));
         // Bytes of the last page, where the rows just written lie, overwritten.
         QFile file(env.dbPath());
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -255,6 +258,40 @@ void TestRestore::damagedPageIsToldAfterStart()
     // Its first finding, not the engine's heading of it.
     QVERIFY(text.contains(QStringLiteral("\r\n详细信息：")) && !text.contains(QStringLiteral("***")));
     QVERIFY(env.logText(QDate(2024, 3, 15)).contains(QStringLiteral("数据库文件已损坏")));
+}
+
+void TestRestore::damagedFileIsRestoredFromABackup()
+{
+    TestEnv env(false);
+    {
+        DbConnection db;
+        db.open(env.dbPath());
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                               "INSERT INTO NoteType SELECT i, 0, printf('%.100c', 'g') FROM n"));
+        QVERIFY(db.close());
+    }
+    const QString backup = env.file(QStringLiteral("good.bat"));
+    QVERIFY(QFile::copy(env.dbPath(), backup));
+    {
+        QFile file(env.dbPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - DbFile::kCipherPageSize + 200));
+        file.write(QByteArray(64, '\x55'));
+    }
+    const QByteArray damaged = readAll(env.dbPath());
+    QString error;
+    QVERIFY2(DbAccess->Connect(&error), qPrintable(error));
+
+    // The engine cannot copy the damaged file: it is kept byte for byte as the
+    // safety copy, and the restore goes on.
+    env.messages.answer(true);
+    FileDialogs::setNextFileName(backup);
+    bool restored = false;
+    Guarded([&] { restored = RestoreCommand(nullptr, {}); });
+    QVERIFY2(restored, qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(env.messages.boxes().size(), 1); // the question alone
+    QCOMPARE(readAll(env.file(QStringLiteral("tmpData.bat"))), damaged);
+    QCOMPARE(QueryInt(QStringLiteral("select count(*) from NoteType")), 400);
 }
 
 void TestRestore::restoreReadsOnlyRegularFiles_data()

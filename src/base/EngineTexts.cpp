@@ -46,3 +46,9 @@ bool IsDiskFullText(const QString& engineText)
 {
     return engineText.contains(QLatin1StringView("database or disk is full"));
 }
+
+bool IsDamagedText(const QString& engineText)
+{
+    return engineText.contains(QLatin1StringView("database disk image is malformed")) ||
+           engineText.contains(QLatin1StringView("btreeInitPage"));
+}

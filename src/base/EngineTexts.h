@@ -11,3 +11,7 @@ QString ExplainEngineText(const QString& engineText);
 // Whether the engine's text says the disk (or the file's size limit) is full:
 // the change was not stored and will be once there is room.
 bool IsDiskFullText(const QString& engineText);
+
+// Whether the engine's text says the file itself is damaged, so that it cannot
+// be read through the engine whole.
+bool IsDamagedText(const QString& engineText);

@@ -1,6 +1,7 @@
 #include "BackupRestore.h"
 
 #include "base/AppPath.h"
+#include "base/EngineTexts.h"
 #include "base/Exceptions.h"
 #include "base/FileDialogs.h"
 #include "base/Log.h"
@@ -32,6 +33,32 @@ void BackupCommand(QWidget* owner)
     BackupTo(name + QStringLiteral(".bat"));
 }
 
+namespace {
+
+void takeSafetyCopy()
+{
+    try {
+        BackupTo(SafetyCopyPath());
+    } catch (const EDBException& e) {
+        // A damaged file cannot be copied through the engine, and that is when a
+        // restore is needed most: its bytes are kept as they are, log and all.
+        if (!IsDamagedText(e.Message())) {
+            throw;
+        }
+        const QString live = DbAccess->DatabasePath();
+        const QString copy = SafetyCopyPath();
+        const QString wal = QStringLiteral("-wal");
+        QString error;
+        QFile::remove(copy + wal);
+        if (!CopyFileWhole(live, copy, &error) ||
+            (QFileInfo::exists(live + wal) && !CopyFileWhole(live + wal, copy + wal, &error))) {
+            throw EDBException(error, e.UserMessage(), QString());
+        }
+    }
+}
+
+} // namespace
+
 bool RestoreCommand(QWidget* owner, const TDbAccess::PasswordPrompt& prompt)
 {
     if (!AskConfirm(QStringLiteral("你确定要恢复数据吗？你做的操作可能会覆盖最新的数据！"))) {
@@ -60,7 +87,7 @@ bool RestoreCommand(QWidget* owner, const TDbAccess::PasswordPrompt& prompt)
     // The login settings belong with the key: the restored data takes both.
     QString settle = ConfigStore.StoredStatement();
     try {
-        BackupTo(SafetyCopyPath());
+        takeSafetyCopy();
         DbAccess->RestoreFrom(source, prompt, settle);
     } catch (...) {
         Wipe(settle);

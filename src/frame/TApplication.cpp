@@ -11,6 +11,7 @@
 #include "store/TDbAccess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -74,11 +75,13 @@ void TApplication::CheckDatabasePages(TDbAccess& db)
         if (damage.isEmpty()) {
             return;
         }
-        const QString text =
-            QStringLiteral(
-                "数据库文件已损坏：有些数据可能读不出来，改动也可能保存不了。请用“软件设置”→“数据恢复”从备份恢复；"
-                "如果恢复过数据，恢复前的数据在安全副本 %1 中。")
-                .arg(QDir::toNativeSeparators(SafetyCopyPath()));
+        QString text = QStringLiteral(
+            "数据库文件已损坏：有些数据可能读不出来，改动也可能保存不了。请用“软件设置”→“数据恢复”从备份恢复。");
+        // Named only where there is one: a copy that is not there helps nobody.
+        if (QFileInfo::exists(SafetyCopyPath())) {
+            text +=
+                QStringLiteral("上次恢复前的数据在安全副本 %1 中。").arg(QDir::toNativeSeparators(SafetyCopyPath()));
+        }
         // The engine's whole report, which can run to many lines, goes to the log;
         // the box shows its first finding.
         WriteLog(text + QStringLiteral("\r\n") + damage);
