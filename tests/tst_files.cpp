@@ -19,7 +19,9 @@
 #include <QtTest>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -231,6 +233,8 @@ private slots:
     void oneCopyWhateverTheLockFile_data();
     void oneCopyWhateverTheLockFile();
     void refusedWhereNoLockCanBeTaken();
+    void folderLockedByAnotherUser_data();
+    void folderLockedByAnotherUser();
     void handOverReachesOnlyTheHolder();
     void leftoversOfAKillAreCleared_data();
     void leftoversOfAKillAreCleared();
@@ -324,6 +328,59 @@ void TestFiles::refusedWhereNoLockCanBeTaken()
 
 // The copy that holds the lock is the one a later copy reaches, also when someone
 // took the name first; nobody else can reach it.
+void TestFiles::folderLockedByAnotherUser_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<int>("databaseMode");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("another user, a private database") << true << 0600 << true;
+    QTest::newRow("another user, a database others may write") << true << 0666 << false;
+    QTest::newRow("this user") << false << 0600 << false;
+}
+
+// Someone who merely locks the folder cannot keep its owner out; anyone who could
+// write the database, this user's own copies above all, still counts as a copy.
+void TestFiles::folderLockedByAnotherUser()
+{
+    QFETCH(bool, otherUser);
+    QFETCH(int, databaseMode);
+    QFETCH(bool, runs);
+    if (otherUser && !isRoot()) {
+        QSKIP("another user's process needs root");
+    }
+    TestEnv env;
+    QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(env.dbPath()).constData(), mode_t(databaseMode)) == 0);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(QFile::encodeName(env.folder()).constData(), O_RDONLY | O_DIRECTORY);
+        const bool held = (!otherUser || becomeOther()) && fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        (void)!::write(ready[1], held ? "L" : "!", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char said = '?';
+    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+    ::close(ready[0]);
+    const auto stop = qScopeGuard([holder] {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    });
+    QCOMPARE(said, 'L');
+
+    SingleInstance first(env.dbPath());
+    QCOMPARE(first.HoldWithoutHandOver(), runs);
+    if (runs) {
+        // Still one copy: the next one finds the lock file taken.
+        Copy second(env.dbPath(), false);
+        QCOMPARE(second.said, 'T');
+    }
+}
+
 void TestFiles::handOverReachesOnlyTheHolder()
 {
     TestEnv env(false);

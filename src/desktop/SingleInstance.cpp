@@ -14,6 +14,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +111,47 @@ int openLockFile(const QString& path, QString* why)
     return fd;
 }
 
+// Whose lock the folder's is, read from the kernel's list of locks: the user of
+// the process that took it, or -1 when that cannot be told.
+qint64 folderLockHolder(int folderFd)
+{
+    struct stat folder
+    {
+    };
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::fstat(folderFd, &folder) != 0 || !locks.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 2412 08:01:10953003 0 EOF"; waiters carry "->".
+    const QByteArray where = QByteArray::number(major(folder.st_dev), 16).rightJustified(2, '0') + ':' +
+                             QByteArray::number(minor(folder.st_dev), 16).rightJustified(2, '0') + ':' +
+                             QByteArray::number(quint64(folder.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(5) != where) {
+            continue;
+        }
+        struct stat process
+        {
+        };
+        // Another user's process may be hidden from this one: then it is not ours.
+        const QByteArray proc = "/proc/" + fields.at(4);
+        return ::stat(proc.constData(), &process) == 0 ? qint64(process.st_uid) : qint64(-2);
+    }
+    return -1;
+}
+
+// Only this user can write the database: a copy run by anyone else could not
+// change it, so a folder lock held by another user stands for no writer.
+bool writableByThisUserAlone(const QString& databasePath)
+{
+    struct stat file
+    {
+    };
+    return ::stat(QFile::encodeName(databasePath).constData(), &file) == 0 && file.st_uid == ::geteuid() &&
+           (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 QString SingleInstance::SocketPath(const QString& databasePath)
@@ -154,7 +196,14 @@ SingleInstance::Lock SingleInstance::tryLock()
     } else if (::flock(m_folderFd, LOCK_EX | LOCK_NB) == 0) {
         folderOurs = true;
     } else if (errno == EWOULDBLOCK) {
-        return Lock::Taken;
+        // Held by another user who cannot write the database: not a copy that
+        // could overwrite it, perhaps someone who merely locked the folder to keep
+        // this user out. The lock file decides then.
+        const qint64 holder = folderLockHolder(m_folderFd);
+        if (holder == -1 || holder == qint64(::geteuid()) || !writableByThisUserAlone(m_databasePath)) {
+            return Lock::Taken;
+        }
+        folderWhy = QStringLiteral("被另一个用户锁定");
     } else {
         folderWhy = PrivateFiles::ErrnoReason(errno); // a file system without such locks
     }
