@@ -49,36 +49,59 @@ Read::Status fromErrno(int error)
 
 } // namespace
 
-Read ReadRegular(int dirFd, const QByteArray& path, qint64 limit)
+int OpenRegular(int dirFd, const QByteArray& path, Read::Status* status, qint64* size, int* error)
 {
-    Read result;
+    auto failed = [&](Read::Status why) {
+        *status = why;
+        if (error) {
+            *error = errno;
+        }
+        return -1;
+    };
     // Looked at before it is opened: opening a device can itself do something.
     struct stat st
     {
     };
     if (::fstatat(dirFd, path.constData(), &st, 0) != 0) {
-        result.status = fromErrno(errno);
-        return result;
+        return failed(fromErrno(errno));
     }
-    if (result.status = kindOf(st); !result.ok()) {
-        return result;
+    if (*status = kindOf(st); *status != Read::Status::Ok) {
+        return -1;
     }
     // Without waiting, should it have been swapped for a pipe since.
-    const UniqueFd fd(::openat(dirFd, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = ::openat(dirFd, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return failed(fromErrno(errno));
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return failed(Read::Status::Failed);
+    }
+    if (*status = kindOf(st); *status != Read::Status::Ok) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file: reads block as usual from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) {
+        *size = st.st_size;
+    }
+    return fd;
+}
+
+Read ReadRegular(int dirFd, const QByteArray& path, qint64 limit)
+{
+    Read result;
+    qint64 claimed = 0;
+    const UniqueFd fd(OpenRegular(dirFd, path, &result.status, &claimed));
     if (fd.get() < 0) {
-        result.status = fromErrno(errno);
-        return result;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        result.status = Read::Status::Failed;
-        return result;
-    }
-    if (result.status = kindOf(st); !result.ok()) {
         return result;
     }
     // The size it claims only sizes the buffer; the limit counts what comes.
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(std::clamp<qint64>(st.st_size, 0, limit) + 1));
+    bytes.reserve(static_cast<qsizetype>(std::clamp<qint64>(claimed, 0, limit) + 1));
     constexpr qint64 kChunk = 1 << 20;
     for (;;) {
         const qint64 room = std::min(kChunk, limit + 1 - bytes.size());

@@ -33,6 +33,11 @@ struct Read
     }
 };
 
+// Opens the file at `path` (relative as below) for reading without ever waiting
+// on it: a descriptor the caller closes, or -1 with `status` saying why; `size`
+// is what the file claims, and `error` the system's errno where that is the cause.
+int OpenRegular(int dirFd, const QByteArray& path, Read::Status* status, qint64* size = nullptr, int* error = nullptr);
+
 // Reads the file at `path`, relative to the folder open as `dirFd` (AT_FDCWD
 // for the working folder). A file holding more than `limit` bytes is TooLarge.
 Read ReadRegular(int dirFd, const QByteArray& path, qint64 limit);

@@ -1,5 +1,6 @@
 #include "RestoreSource.h"
 
+#include "ImportFile.h"
 #include "base/PrivateFiles.h"
 
 #include <QDir>
@@ -25,35 +26,29 @@ QString megabytes(qint64 bytes)
     return QString::number((bytes + (1 << 20) - 1) >> 20);
 }
 
-QString openFailure(const QString& path, int error)
+QString openFailure(const QString& path, ImportFile::Read::Status status, int error)
 {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
+    using Status = ImportFile::Read::Status;
+    switch (status) {
+    case Status::Missing:
         return QStringLiteral("文件不存在：%1").arg(shown(path));
-    case EACCES:
-    case EPERM:
+    case Status::NoPermission:
         return QStringLiteral("没有读取该文件的权限：%1").arg(shown(path));
-    default:
+    case Status::Failed:
+    case Status::Ok:
+    case Status::TooLarge:
         return QStringLiteral("无法打开该文件：%1（%2）")
             .arg(shown(path), QString::fromLocal8Bit(std::strerror(error)));
+    case Status::Folder:
+    case Status::Pipe:
+    case Status::Device:
+    case Status::Socket:
+        break;
     }
-}
-
-QString kindRefusal(const QString& path, mode_t mode)
-{
-    QString kind;
-    if (S_ISDIR(mode)) {
-        kind = QStringLiteral("文件夹");
-    } else if (S_ISFIFO(mode)) {
-        kind = QStringLiteral("管道（FIFO）");
-    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        kind = QStringLiteral("设备");
-    } else if (S_ISSOCK(mode)) {
-        kind = QStringLiteral("套接字");
-    } else {
-        kind = QStringLiteral("特殊文件");
-    }
+    const QString kind = status == Status::Folder   ? QStringLiteral("文件夹")
+                         : status == Status::Pipe   ? QStringLiteral("管道（FIFO）")
+                         : status == Status::Socket ? QStringLiteral("套接字")
+                                                    : QStringLiteral("设备");
     return QStringLiteral("所选的不是普通文件，而是%1：%2。只能从备份文件恢复。").arg(kind, shown(path));
 }
 
@@ -66,32 +61,19 @@ QString tooLarge(const QString& path, qint64 limit)
 // The open file, checked to be a regular file within the limit; -1 with the reason.
 int openRegular(const QString& path, qint64 limit, QString* error)
 {
-    // Without O_NONBLOCK a FIFO's open waits for a writer; nothing is read yet.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ImportFile::Read::Status status = ImportFile::Read::Status::Failed;
+    qint64 size = 0;
+    int err = 0;
+    const int fd = ImportFile::OpenRegular(AT_FDCWD, QFile::encodeName(path), &status, &size, &err);
     if (fd < 0) {
-        *error = openFailure(path, errno);
+        *error = openFailure(path, status, err);
         return -1;
     }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0) {
-        *error = openFailure(path, errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = kindRefusal(path, st.st_mode);
-        ::close(fd);
-        return -1;
-    }
-    if (st.st_size > limit) {
+    if (size > limit) {
         *error = tooLarge(path, limit);
         ::close(fd);
         return -1;
     }
-    // A regular file: reads block as usual from here on.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
